@@ -4,6 +4,7 @@
 #include "Store.h"
 #include "StoreError.h"
 #include "TextRules.h"
+#include "TextUtil.h"
 
 #include <QSqlQuery>
 
@@ -133,12 +134,14 @@ int ServerMethods1::MailGonserCariNormal(const QString &idsi, const QString &bas
                                          const QString &kullaniciadi, const QString &sifre, const QString &mail,
                                          const QString &kargoambar, const QString &konu)
 {
-    if (konu.trimmed().isEmpty())
-        refuse(QStringLiteral("Mail metni boş olamaz."));
     if (konu.size() > 20000)
         refuse(QStringLiteral("Mail metni çok uzun (en çok 20000 karakter)."));
+    // The client sends the message's lines as comma text; people read them as lines.
+    const QStringList message = CommaTextLines(konu);
+    if (message.join(QString()).trimmed().isEmpty())
+        refuse(QStringLiteral("Mail metni boş olamaz."));
     QStringList lines = formLines(firmaadi, adres1, adres2, ilce, sehir, telefon, fax, vd, vn, yetkili, kullaniciadi,
                                   sifre, mail, kargoambar);
-    lines << QString() << QStringLiteral("Mesaj:") << konu;
+    lines << QString() << QStringLiteral("Mesaj:") << message;
     return storeMail(idsi, baslik, lines);
 }

@@ -12,6 +12,8 @@
 #include "StockListTab.h"
 #include "gifresim.h"
 #include "app/girisformu.h"
+#include "requests/kullanicikayitu.h"
+#include "requests/mailformu.h"
 #include "staff/seccariu.h"
 #include "utils.h"
 
@@ -224,6 +226,16 @@ void TForm1::BuildGeneralMenu()
         ui->araedit->setFocus();
     });
     connect(ui->G1, &QAction::triggered, this, &QWidget::close);
+    connect(ui->M1, &QAction::triggered, this, [this] {
+        Tmailform mailform(this);
+        mailform.Ac(this, *FBagc, *FSbilgi);
+        mailform.exec();
+    });
+    connect(ui->N4, &QAction::triggered, this, [this] {
+        Tkullanicikayit istek(this);
+        if (istek.Ac(this, *FBagc, *FSbilgi))
+            istek.exec();
+    });
     FGeneralMenu = new QMenu(this);
     const QList<QAction *> entries = {ui->M1, ui->N4, ui->W1, ui->G1, ui->R1};
     for (QAction *entry : entries) {
