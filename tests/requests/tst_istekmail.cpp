@@ -5,11 +5,13 @@
 #include "Dispatcher.h"
 #include "RemoteServer.h"
 #include "baglantiu.h"
+#include "mainwindow/Unit1.h"
 #include "mobilstokunit.h"
 #include "requests/kullanicikayitu.h"
 #include "requests/mailformu.h"
 #include "utils.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <functional>
 
@@ -96,6 +99,7 @@ private slots:
     void mailBodyArrivesAsLinesTwiceFromOneWindow();
     void mailWithoutAccountFails();
     void mailWindowStaysWhileSending();
+    void generalMenuOpensBothModally();
 
 private:
     QString outbox();
@@ -427,6 +431,38 @@ void IstekMailTest::mailWindowStaysWhileSending()
     w.Button1->click();
     QVERIFY(!w.isVisible());
     QCOMPARE(w.result(), Tmailform::Kapatildi);
+}
+
+void IstekMailTest::generalMenuOpensBothModally()
+{
+    TForm1 form;
+    form.bagc().setHostName(QStringLiteral("127.0.0.1"));
+    form.bagc().setPort(server->port());
+    form.sbilgi().Kopyala(session);
+    form.show();
+    QStringList seen;
+    QTimer driver;
+    driver.setInterval(10);
+    connect(&driver, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *mail = qobject_cast<Tmailform *>(modal)) {
+            seen << mail->windowTitle() + u'|' + QString::number(mail->parentWidget() == &form);
+            mail->Button1->click();
+        } else if (auto *request = qobject_cast<Tkullanicikayit *>(modal)) {
+            seen << request->windowTitle() + u'|' + request->kullaniciadi->text() + u'|' + request->adres1->text();
+            request->Button1->click();
+        } else if (auto *other = qobject_cast<QDialog *>(modal)) {
+            seen << other->objectName();
+            other->done(0);
+        }
+    });
+    driver.start();
+    form.findChild<QAction *>(QStringLiteral("M1"))->trigger();
+    form.findChild<QAction *>(QStringLiteral("N4"))->trigger();
+    QCOMPARE(seen, (QStringList{QStringLiteral("Mail Gönder|1"),
+                                QStringLiteral("Şifre Değiştirme İsteği|BAYI|") + address}));
+    QVERIFY(form.findChildren<Tmailform *>().isEmpty());
+    QVERIFY(form.findChildren<Tkullanicikayit *>().isEmpty());
 }
 
 QTEST_MAIN(IstekMailTest)
