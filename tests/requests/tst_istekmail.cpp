@@ -10,6 +10,7 @@
 #include "requests/kullanicikayitu.h"
 #include "requests/mailformu.h"
 #include "utils.h"
+#include "MorvaneStyle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -124,6 +125,8 @@ void IstekMailTest::initTestCase()
             onMessage(request);
         return vorpa::ModalResult::Ok;
     });
+    // With the program's style sheet, as the windows are seen (it stops fonts passing to controls).
+    QVERIFY(vorpa::ApplyNamedStyle(*qApp, QStringLiteral("morvane")));
     vorpa::InstallRetryMessages();
     vorpa::setRetryDelay(std::chrono::milliseconds(0));
     server = std::make_unique<TestServer>();
@@ -196,6 +199,10 @@ void IstekMailTest::requestPrefillsFromServerAndSession()
     for (QLineEdit *empty : {w.yetkili, w.sifre, w.mail, w.kargoambar})
         QVERIFY2(empty->text().isEmpty(), qPrintable(empty->objectName()));
     QCOMPARE(w.sifre->echoMode(), QLineEdit::Normal);
+    for (QWidget *control : {static_cast<QWidget *>(w.sifre), static_cast<QWidget *>(w.lblid)}) {
+        QCOMPARE(control->font().pixelSize(), 13);
+        QVERIFY(control->font().bold());
+    }
     QVERIFY(shown.isEmpty());
 }
 
@@ -360,6 +367,7 @@ void IstekMailTest::mailBodyArrivesAsLinesTwiceFromOneWindow()
     QVERIFY(!enabledAtReport);
     QVERIFY(w.Button2->isEnabled() && w.isVisible());
     QCOMPARE(w.baslik->text(), QStringLiteral("Fiyat sorusu"));
+    QCOMPARE(w.konu->font().pixelSize(), 11);
 
     w.baslik->setText(QStringLiteral("İkinci mail"));
     w.konu->setPlainText(QStringLiteral("tek"));
