@@ -33,24 +33,19 @@ namespace {
 struct Shown {
     QString title;
     QString text;
+    std::optional<vorpa::MessageKind> kind;
 };
 
 // A loopback server whose account lookup waits at a gate, so a send can be caught while it runs.
 class GatedServer {
 public:
-    GatedServer()
+    enum Kind { Held, Open, Empty }; // Empty: knows no operation at all, so every call fails
+    explicit GatedServer(Kind kind = Held)
     {
-        m_dispatcher.registerOperation(QStringLiteral("MobilCariBilgisiGetir"), [this](const vorpa::CallParams &) {
-            m_gate.acquire();
-            TMobilCariBilgisi cari;
-            cari.setCARIADI(QStringLiteral("Kapı Oto"));
-            return vorpa::CallResult::record(&cari);
-        });
-        m_dispatcher.registerOperation(QStringLiteral("MailGonserCariNormal"), [this](const vorpa::CallParams &p) {
-            QMutexLocker lock(&m_mutex);
-            m_subjects << p.string(1);
-            return vorpa::CallResult::integer(1);
-        });
+        if (kind == Open)
+            m_gate.release(100);
+        if (kind != Empty)
+            registerOperations();
         m_server = std::make_unique<vorpa::RemoteServer>(m_dispatcher);
         QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
         connection.setHostName(QStringLiteral("127.0.0.1"));
@@ -72,6 +67,21 @@ public:
     vorpa::DSConnection connection;
 
 private:
+    void registerOperations()
+    {
+        m_dispatcher.registerOperation(QStringLiteral("MobilCariBilgisiGetir"), [this](const vorpa::CallParams &) {
+            m_gate.acquire();
+            TMobilCariBilgisi cari;
+            cari.setCARIADI(QStringLiteral("Kapı Oto"));
+            return vorpa::CallResult::record(&cari);
+        });
+        m_dispatcher.registerOperation(QStringLiteral("MailGonserCariNormal"), [this](const vorpa::CallParams &p) {
+            QMutexLocker lock(&m_mutex);
+            m_subjects << p.string(1);
+            return vorpa::CallResult::integer(1);
+        });
+    }
+
     vorpa::Dispatcher m_dispatcher;
     std::unique_ptr<vorpa::RemoteServer> m_server;
     QSemaphore m_gate;
@@ -95,10 +105,12 @@ private slots:
     void requestChecks_data();
     void requestChecks();
     void requestSendsFieldsAsTyped();
+    void requestServerFailures();
     void mailChecks_data();
     void mailChecks();
     void mailBodyArrivesAsLinesTwiceFromOneWindow();
     void mailWithoutAccountFails();
+    void mailWithServerDownFails();
     void mailWindowStaysWhileSending();
     void generalMenuOpensBothModally();
 
@@ -107,6 +119,7 @@ private:
     int mailCount() { return server->store().scalar(QStringLiteral("SELECT COUNT(*) FROM mail_kutusu")).toInt(); }
     void fillRequest(Tkullanicikayit &w);
     bool waitForSend(Tmailform &w);
+    static void pointAtClosedPort(vorpa::DSConnection &c);
 
     std::unique_ptr<TestServer> server;
     vorpa::DSConnection connection;
@@ -120,7 +133,7 @@ private:
 void IstekMailTest::initTestCase()
 {
     vorpa::setMessageHandler([this](const vorpa::MessageRequest &request) {
-        shown << Shown{request.title, request.text};
+        shown << Shown{request.title, request.text, request.kind};
         if (onMessage)
             onMessage(request);
         return vorpa::ModalResult::Ok;
@@ -186,6 +199,14 @@ bool IstekMailTest::waitForSend(Tmailform &w)
     return finished.wait(60000);
 }
 
+void IstekMailTest::pointAtClosedPort(vorpa::DSConnection &c)
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    c.setHostName(QStringLiteral("127.0.0.1"));
+    c.setPort(closed.serverPort());
+}
+
 void IstekMailTest::requestPrefillsFromServerAndSession()
 {
     Tkullanicikayit w;
@@ -208,13 +229,8 @@ void IstekMailTest::requestPrefillsFromServerAndSession()
 
 void IstekMailTest::requestPrefillWithServerDown()
 {
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
     vorpa::DSConnection down;
-    down.setHostName(QStringLiteral("127.0.0.1"));
-    down.setPort(closed.serverPort());
-    closed.close();
-
+    pointAtClosedPort(down);
     Tkullanicikayit w;
     QVERIFY(w.Ac(nullptr, down, session));
     QCOMPARE(w.firmaadi->text(), customerName);
@@ -314,6 +330,33 @@ void IstekMailTest::requestSendsFieldsAsTyped()
         QVERIFY2(mail.contains(QStringLiteral("    ") + line + u'\n'), qPrintable(line + " in\n" + mail));
 }
 
+// A failing account lookup keeps the window from opening; a failing send is reported with the
+// server's own text, never as sent, and the fields stay.
+void IstekMailTest::requestServerFailures()
+{
+    {
+        GatedServer failing(GatedServer::Empty);
+        Tkullanicikayit w;
+        QVERIFY(!w.Ac(nullptr, failing.connection, session));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().kind, std::optional(vorpa::MessageKind::Error));
+        QVERIFY(shown.first().text.contains(QStringLiteral("MobilCariBilgisiGetir")));
+    }
+    shown.clear();
+    GatedServer noMail(GatedServer::Open);
+    Tkullanicikayit w;
+    QVERIFY(w.Ac(nullptr, noMail.connection, session));
+    QVERIFY(shown.isEmpty());
+    fillRequest(w);
+    w.show();
+    w.Button2->click();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().kind, std::optional(vorpa::MessageKind::Error));
+    QVERIFY(shown.first().text.contains(QStringLiteral("MailGonserCari")));
+    QCOMPARE(w.yetkili->text(), QStringLiteral("Ayşe Kaya"));
+    QVERIFY(w.isVisible());
+}
+
 void IstekMailTest::mailChecks_data()
 {
     QTest::addColumn<QString>("subject");
@@ -338,6 +381,8 @@ void IstekMailTest::mailChecks()
     w.konu->setPlainText(body);
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(QApplication::focusWidget(), w.baslik);
+    w.Button2->setFocus();
     const int before = mailCount();
     w.Button2->click();
     QCOMPARE(shown.size(), 1);
@@ -405,6 +450,23 @@ void IstekMailTest::mailWithoutAccountFails()
     QCOMPARE(mailCount(), before);
     QVERIFY(w.Button2->isEnabled());
     QCOMPARE(w.konu->toPlainText(), QStringLiteral("Merhaba"));
+}
+
+void IstekMailTest::mailWithServerDownFails()
+{
+    vorpa::DSConnection down;
+    pointAtClosedPort(down);
+    Tmailform w;
+    w.Ac(nullptr, down, session);
+    w.show();
+    w.baslik->setText(QStringLiteral("Konu"));
+    w.konu->setPlainText(QStringLiteral("Merhaba"));
+    QVERIFY(waitForSend(w));
+    // Each failed attempt, the closing connection error, then the report.
+    QCOMPARE(shown.size(), vorpa::ConnectionAttempts + 2);
+    QCOMPARE(shown.at(vorpa::ConnectionAttempts).text, vorpa::ConnectionFailedText);
+    QCOMPARE(shown.last().text, QStringLiteral("Mail Göndermede Hata\r\nLütfen Tekrar Deneyin !"));
+    QVERIFY(w.Button2->isEnabled() && !w.isSending());
 }
 
 void IstekMailTest::mailWindowStaysWhileSending()
