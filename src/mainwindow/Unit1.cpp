@@ -12,6 +12,7 @@
 #include "StockListTab.h"
 #include "gifresim.h"
 #include "app/girisformu.h"
+#include "staff/raporformu.h"
 #include "staff/seccariu.h"
 #include "utils.h"
 
@@ -224,6 +225,7 @@ void TForm1::BuildGeneralMenu()
         ui->araedit->setFocus();
     });
     connect(ui->G1, &QAction::triggered, this, &QWidget::close);
+    connect(ui->R1, &QAction::triggered, this, [this] { Traporform::Ac(this, *FBagc, *FSbilgi); });
     FGeneralMenu = new QMenu(this);
     const QList<QAction *> entries = {ui->M1, ui->N4, ui->W1, ui->G1, ui->R1};
     for (QAction *entry : entries) {
