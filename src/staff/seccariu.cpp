@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QTableView>
 #include <QValidator>
 
 namespace {
