@@ -325,7 +325,7 @@ QByteArray ServerMethods1::RaporGetir(int raporno, int bolum, int idno, int cari
     doc.addHeader(QStringLiteral("Tarih Aralığı:"), fromText + QStringLiteral(" - ") + toText);
     doc.setTable({QStringLiteral("Cari Kod"), QStringLiteral("Cari Adı"), QStringLiteral("Satıcı"), QStringLiteral("Fatura"),
                   QStringLiteral("Satış"), QStringLiteral("İade"), QStringLiteral("Net")},
-                 {2, 5, 3, 1, 2, 2, 2}, {false, false, false, true, true, true, true});
+                 {2, 6, 3, 2, 2, 2, 2}, {false, false, false, true, true, true, true});
     QSqlQuery rows = m_store.run(QStringLiteral(
         "SELECT c.CARIKOD, c.CARIADI, COALESCE(sa.ADI, ''), COUNT(h.IDNO), COALESCE(SUM(h.BORC), 0),"
         " COALESCE(SUM(h.ALACAK), 0)"

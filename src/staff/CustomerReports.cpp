@@ -9,8 +9,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
+#include <QFileInfo>
 #include <QDateEdit>
+#include <QLabel>
 
 namespace vorpa::CustomerReports {
 
@@ -64,6 +65,8 @@ QString GetirVeAc(DSConnection &bag, const TSonucBilgisi &session, const Request
                   const QDate &tarih2)
 {
     const QString path = DosyaAdi(request.raporno, request.carino);
+    // A fresh account may not have its documents folder yet.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     // An older report of the same name must never be opened in place of the one asked for.
     if (QFile::exists(path) && !QFile::remove(path))
         return {};

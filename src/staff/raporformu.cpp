@@ -123,6 +123,12 @@ void Traporform::SetUpOrdersGrid()
         {SummaryKind::Sum, QStringLiteral("TUTAR")},
         {SummaryKind::Count, QStringLiteral("TARIH")},
     });
+    // Starting widths: the grid shares its width among the columns in these proportions.
+    const std::pair<const char *, int> widths[] = {
+        {"TARIH", 140}, {"VERGI", 100}, {"NETTUTAR", 115}, {"TUTAR", 120}, {"KARGO", 115}, {"TESLIM", 115},
+        {"VEREN", 90}, {"CARIKOD", 95}, {"CARIADI", 180}, {"DURUM", 110}, {"KARGOADI", 100}};
+    for (const auto &[field, width] : widths)
+        cxGrid1->setColumnWidth(QString::fromLatin1(field), width);
     cxGrid1->setDataSet(&siparis);
     cxGrid1->setGroupBy(QStringLiteral("SATICIADI"));
     cxGrid1->setLayoutMode(DataGrid::LayoutMode::FitToWidth);
@@ -144,6 +150,9 @@ void Traporform::SetUpStocksGrid()
         {SummaryKind::Sum, QStringLiteral("TLVERGI")},
         {SummaryKind::Sum, QStringLiteral("TUTAR")},
     });
+    const std::pair<const char *, int> widths[] = {{"BARKOD", 130}, {"KOD", 130}, {"ADI", 300}, {"DEPARTMAN", 150}};
+    for (const auto &[field, width] : widths)
+        cxGrid2->setColumnWidth(QString::fromLatin1(field), width);
     cxGrid2->setDataSet(&stok);
     cxGrid2->setLayoutMode(DataGrid::LayoutMode::FitToWidth);
 }

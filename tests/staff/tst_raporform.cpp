@@ -6,6 +6,7 @@
 #include "DataGrid.h"
 #include "DataSetModel.h"
 #include "GroupingModel.h"
+#include "Unit1.h"
 #include "staff/CustomerReports.h"
 #include "staff/raporformu.h"
 #include "staff/seccariu.h"
@@ -26,6 +27,7 @@
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 using vorpa::CallParams;
@@ -209,6 +211,7 @@ private slots:
     {
         bool checked = false;
         whenModal<Traporform>([&](Traporform *shown) {
+            const auto closing = qScopeGuard([shown] { shown->close(); }); // also when a check fails
             QCOMPARE(shown->windowTitle(), QStringLiteral("Raporlar"));
             QVERIFY(shown->windowState() & Qt::WindowMaximized);
             QVERIFY(shown->bag && shown->bag.get() != bagc.get());
@@ -220,11 +223,31 @@ private slots:
             QCOMPARE(shown->PageControl1->currentIndex(), 0);
             QCOMPARE(shown->Button1->text(), QStringLiteral("Göster"));
             checked = true;
-            shown->close();
         });
         Traporform::Ac(nullptr, *bagc, manager);
         QVERIFY(checked);
         QCOMPARE(orderCalls() + stockCalls(), 0); // nothing loads before "Göster"
+    }
+
+    void generalMenuOpensTheReports()
+    {
+        TForm1 form;
+        QAction *entry = nullptr;
+        for (QAction *a : form.generalMenu()->actions())
+            if (a->text() == QLatin1String("Raporlar"))
+                entry = a;
+        QVERIFY(entry);
+        bool shown = false;
+        whenModal<Traporform>([&](Traporform *reports) {
+            const auto closing = qScopeGuard([reports] { reports->close(); });
+            shown = true;
+            QCOMPARE(reports->parentWidget(), &form);
+            QCOMPARE(reports->sbilgi, &form.sbilgi());
+            QVERIFY(reports->bag && reports->bag.get() != &form.bagc());
+            QCOMPARE(reports->bag->HostName(), form.bagc().HostName());
+        });
+        entry->trigger();
+        QVERIFY(shown);
     }
 
     // The first view is one line per salesperson, with that salesperson's sum and count.
@@ -525,9 +548,9 @@ private slots:
         old.close();
         bool shown = false;
         whenModal<Ttarihsec>([&](Ttarihsec *dates) {
+            const auto closing = qScopeGuard([dates] { dates->close(); });
             shown = true;
             QVERIFY(!dates->DateTimePicker2->isVisible());
-            dates->close();
         });
         for (QAction *a : selection.PopupMenu1->actions())
             if (a->text() == QLatin1String("Cari Toplu Alacak Vadeleri"))
