@@ -182,6 +182,7 @@ private slots:
         QVERIFY(DocumentsFolder().startsWith(home.path()));
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
         vorpa::setRetryDelay(std::chrono::milliseconds(1));
+        vorpa::InstallRetryMessages();
         server = std::make_unique<ReferenceServer>(recordReportCalls, 100);
         bagc = std::make_unique<vorpa::DSConnection>();
         server->pointAt(*bagc);
@@ -406,8 +407,14 @@ private slots:
         closed.close();
         window->bag->setPort(port);
         QTest::mouseClick(window->Button1, Qt::LeftButton);
-        QVERIFY(desktop->messages.isEmpty()); // the retries spoke for themselves
+        // Each attempt's own failure is told; the closing error is not, and nothing more.
+        QCOMPARE(desktop->messages.size(), vorpa::ConnectionAttempts);
+        for (const vorpa::MessageRequest &message : desktop->messages) {
+            QVERIFY(!message.kind.has_value());
+            QVERIFY(message.text != vorpa::ConnectionFailedText);
+        }
         QCOMPARE(window->siparis.recordCount(), before);
+        QCOMPARE(window->cxGrid1->summaryText(1), QString::number(before));
     }
 
     void dateWindowResults_data()
