@@ -378,6 +378,33 @@ private slots:
         QCOMPARE(window->cxGrid1->summaryText(1), QString::number(before));
     }
 
+    // A refused call is told with the server's own words, and the rows shown stay.
+    void refusedCallKeepsTheGrid()
+    {
+        TSonucBilgisi session = manager;
+        openWindow(session);
+        show(QDate::currentDate().addDays(-400), QDate::currentDate());
+        const int before = window->siparis.recordCount();
+        QVERIFY(before > 0 && desktop->messages.isEmpty());
+        session.setSIFRE(QStringLiteral("yanlış"));
+        QString refusal;
+        try {
+            vorpa::DSConnection direct;
+            server->pointAt(direct);
+            direct.Open();
+            TServerMethods1Client proxy(direct);
+            proxy.RaporAlinanSiparisler(&session, 1, 2);
+        } catch (const std::exception &error) {
+            refusal = QString::fromUtf8(error.what());
+        }
+        QVERIFY(!refusal.isEmpty());
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
+        QCOMPARE(desktop->texts(), QStringList{refusal});
+        QCOMPARE(desktop->messages.first().kind, std::optional(vorpa::MessageKind::Error));
+        QCOMPARE(window->siparis.recordCount(), before);
+        QCOMPARE(window->cxGrid1->rowCount(), before);
+    }
+
     void endBeforeStartIsSentAsChosenAndShowsNothing()
     {
         openWindow(manager);
