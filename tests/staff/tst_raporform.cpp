@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 using vorpa::CallParams;
 using vorpa::CallResult;
@@ -629,20 +630,22 @@ private slots:
         QCOMPARE(texts.mid(texts.size() - 3),
                  (QStringList{QStringLiteral("-"), QStringLiteral("Cari Alış Satış Tablosu (Satıcılı)"),
                               QStringLiteral("Cari Toplu Alacak Vadeleri")}));
+        // Closes a date window should one appear, so that the test fails instead of waiting.
         bool asked = false;
-        whenModal<Ttarihsec>([&](Ttarihsec *dates) {
-            asked = true;
-            dates->close();
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (auto *dates = qobject_cast<Ttarihsec *>(QApplication::activeModalWidget())) {
+                asked = true;
+                dates->close();
+            }
         });
+        watch.start();
         for (QAction *a : selection.PopupMenu1->actions())
             if (a->text() == QLatin1String("Cari Özeti Göster") || a->text().startsWith(QLatin1String("Cari Alış")))
                 a->trigger();
         QVERIFY(!asked);
         QCOMPARE(reportCalls(), 0);
-        // Closes the helper's date-window watch.
-        Ttarihsec dates;
-        QCOMPARE(dates.exec(), 2);
-        QVERIFY(asked);
     }
 };
 
