@@ -14,6 +14,7 @@
 #include "app/girisformu.h"
 #include "requests/kullanicikayitu.h"
 #include "requests/mailformu.h"
+#include "staff/raporformu.h"
 #include "staff/seccariu.h"
 #include "utils.h"
 
@@ -236,6 +237,7 @@ void TForm1::BuildGeneralMenu()
         if (istek.Ac(this, *FBagc, *FSbilgi))
             istek.exec();
     });
+    connect(ui->R1, &QAction::triggered, this, [this] { Traporform::Ac(this, *FBagc, *FSbilgi); });
     FGeneralMenu = new QMenu(this);
     const QList<QAction *> entries = {ui->M1, ui->N4, ui->W1, ui->G1, ui->R1};
     for (QAction *entry : entries) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
 class QToolButton;
 class TSonucBilgisi;
 class TServerMethods1Client;
@@ -54,6 +55,9 @@ public:
     // The text sent for a search: "ı" read as "i", blanks at both ends dropped.
     static QString AramaMetni(const QString &text);
 
+    // The customer grid's context menu.
+    QMenu *PopupMenu1 = nullptr;
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -67,6 +71,7 @@ private:
     void ShowDetails();
     void SetUpButtons();
     void SetUpGrid();
+    void SetUpContextMenu();
 
     std::unique_ptr<Ui::Tseccari> ui;
     vorpa::DataGrid *cxGrid1 = nullptr;
