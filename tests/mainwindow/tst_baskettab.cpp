@@ -321,6 +321,40 @@ private slots:
         QVERIFY(QFileInfo(file).size() > 0);
     }
 
+    void layoutFollowsTheScreenWidth_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<bool>("byWeight");
+        QTest::newRow("1152: fitted to contents") << 1152 << false;
+        QTest::newRow("1153: shared by weight") << 1153 << true;
+    }
+    void layoutFollowsTheScreenWidth()
+    {
+        QFETCH(int, screen);
+        QFETCH(bool, byWeight);
+        const auto form = window("DEMO");
+        BasketTab &tab = form->basketTab();
+        tab.setScreenWidth(screen);
+        QVERIFY(showBasket(*form));
+        vorpa::DataGrid *grid = tab.cxGrid2();
+        const int unit = (grid->width() - 30) / 22; // the visible columns' weights of a dealer
+        const bool weighted = grid->columnWidth(QStringLiteral("STOKADI")) == 3 * unit
+            && grid->columnWidth(QStringLiteral("BARKOD")) == 2 * unit
+            && grid->columnWidth(QStringLiteral("MIKTAR")) == unit;
+        QCOMPARE(weighted, byWeight);
+        // A disabled grid (while the basket loads) keeps its widths on a resize.
+        const int before = grid->columnWidth(QStringLiteral("STOKADI"));
+        const int gridWidth = grid->width();
+        grid->setEnabled(false);
+        form->resize(1100, 700);
+        QTRY_VERIFY(grid->width() != gridWidth);
+        QCOMPARE(grid->columnWidth(QStringLiteral("STOKADI")), before);
+        grid->setEnabled(true);
+        form->resize(1300, 800);
+        QTRY_COMPARE(grid->width(), gridWidth);
+        QCOMPARE(grid->columnWidth(QStringLiteral("STOKADI")) == 3 * unit, byWeight);
+    }
+
     // A double-click on the "Seç" cell flips the mark here and on the server and recomputes the
     // totals; on "Miktar" it opens the line instead.
     void doubleClickTogglesMarkOrOpensLine()
