@@ -1,5 +1,6 @@
 #include "ConnectionRetry.h"
 #include "RadioGroup.h"
+#include "StoreError.h"
 #include "ReferenceServer.h"
 #include "dialogs/ONAYSIPU.h"
 #include "utils.h"
@@ -18,6 +19,8 @@ namespace {
 
 // How many delivery kinds the server lists (all when negative).
 std::atomic<int> g_deliveries{-1};
+// The cargo type whose companies the server refuses to list (none when 0).
+std::atomic<int> g_failingType{0};
 
 // Answers every message box with OK and keeps the texts.
 struct MessageLog {
@@ -96,12 +99,21 @@ private slots:
                     rows.deleteRow(rows.recordCount() - 1);
                 return vorpa::CallResult::reader(std::move(rows));
             });
+            d.registerOperation(QStringLiteral("KargolarVer"), [&m](const vorpa::CallParams &p) {
+                if (p.integer(0) == g_failingType)
+                    vorpa::refuse(QStringLiteral("Kargo firmaları okunamadı."));
+                return vorpa::CallResult::reader(m.KargolarVer(p.integer(0)));
+            });
         });
         m_session = m_server->session();
         m_server->pointAt(m_bagc);
         QVERIFY(typeWithoutCompanies() > 0 && typeWithOneCompany() > 0 && typeWithRepeatedName() > 0);
     }
-    void cleanup() { g_deliveries = -1; }
+    void cleanup()
+    {
+        g_deliveries = -1;
+        g_failingType = 0;
+    }
 
     void builtWithSummaryAndLists_data()
     {
@@ -213,6 +225,23 @@ private slots:
         QCOMPARE(dialog->kt, type);
         QCOMPARE(dialog->td, dialog->teslimbox->itemId(1));
         QVERIFY(dialog->aciklamagir->toPlainText().isEmpty());
+    }
+
+    // A company list that cannot be loaded must not leave the previous type's companies to choose.
+    void failedCompanyListLeavesNothingToChoose()
+    {
+        MessageLog messages;
+        const auto dialog = open();
+        chooseType(*dialog, typeWithOneCompany());
+        QCOMPARE(dialog->kargocombo->currentIndex(), 1);
+        g_failingType = typeWithRepeatedName();
+        chooseType(*dialog, g_failingType);
+        QCOMPARE(messages.texts, QStringList{QStringLiteral("Kargo firmaları okunamadı.")});
+        QCOMPARE(comboTexts(dialog->kargocombo), QStringList{QStringLiteral(" ")});
+        QVERIFY(dialog->uyarikargo->text().isEmpty());
+        dialog->Button1->click();
+        QCOMPARE(messages.texts.last(), QStringLiteral("Lütfen Kargo  Seçiniz !"));
+        QCOMPARE(dialog->result(), 0);
     }
 
     void declining()
