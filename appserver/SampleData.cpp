@@ -1,4 +1,5 @@
 #include "SampleData.h"
+#include "SampleDataBasket.h"
 
 #include "DateText.h"
 #include "LineAmounts.h"
@@ -601,6 +602,7 @@ void SampleData::generate(Store &store, const Options &options)
 {
     store.write([&](QSqlDatabase &db) {
         Generator(db, options).run();
+        addBasketSampleData(db);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "app/ClientOptions.h"
+#include "BasketTab.h"
 #include "DataGrid.h"
 #include "GridIcons.h"
 #include "Marquee.h"
@@ -74,6 +75,8 @@ TForm1::TForm1(QWidget *parent)
     FStockList = new vorpa::StockListTab({this, ui->sPageControl1, ui->sstoklistesi, ui->araedit, ui->gifstokara,
                                           ui->SpeedButton2, ui->SpeedButton1},
                                          *FBagc, *FSbilgi, stok, *FBasket, this);
+    FBasketTab = new vorpa::BasketTab({this, ui->sPageControl1, ui->ssepet, ui->araedit, ui->gifsepet}, *FBagc,
+                                      *FSbilgi, sepet, *FBasket, this);
     FFeeds = new vorpa::StartupFeeds({ui->kullanicilbl, ui->cariadilbl, ui->saticilbl, ui->kayanyazi,
                                       ui->RxGIFAnimator2, ui->Panel5, ui->RealTimeMarquee1, ui->Image3,
                                       ui->sPageControl1, ui->ssepet, ui->syeniler, ui->skampanyali,
@@ -269,7 +272,7 @@ void TForm1::ApplyRoleRules()
 {
     vorpa::RoleRules::apply(FSbilgi->MusteriTipi(),
                             {ui->musteritus, ui->R1, ui->sPageControl1, ui->skampanyali, FStockList->cxGrid1(),
-                             nullptr, nullptr, nullptr});
+                             nullptr, nullptr, FBasketTab->cxGrid2()});
 }
 
 void TForm1::StartFeeds()

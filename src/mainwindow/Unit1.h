@@ -17,6 +17,7 @@ class TForm1;
 }
 
 namespace vorpa {
+class BasketTab;
 class ImageControl;
 class StartupFeeds;
 class StockListTab;
@@ -78,6 +79,7 @@ public:
     void StokSatiriAc(int stokno);
 
     vorpa::StockListTab &stockList() { return *FStockList; }
+    vorpa::BasketTab &basketTab() { return *FBasketTab; }
     vorpa::StartupFeeds &feeds() { return *FFeeds; }
     QTabWidget *sPageControl1() const;
     QMenu *generalMenu() const { return FGeneralMenu; }
@@ -99,6 +101,7 @@ private:
     std::unique_ptr<vorpa::DSConnection> FBagc;
     std::unique_ptr<vorpa::BasketLines> FBasket;
     vorpa::StockListTab *FStockList = nullptr;
+    vorpa::BasketTab *FBasketTab = nullptr;
     vorpa::StartupFeeds *FFeeds = nullptr;
     QMenu *FGeneralMenu = nullptr;
 };
