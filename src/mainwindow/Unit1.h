@@ -17,6 +17,7 @@ class TForm1;
 }
 
 namespace vorpa {
+class BalancesTab;
 class ImageControl;
 class StartupFeeds;
 class StockListTab;
@@ -100,5 +101,6 @@ private:
     std::unique_ptr<vorpa::BasketLines> FBasket;
     vorpa::StockListTab *FStockList = nullptr;
     vorpa::StartupFeeds *FFeeds = nullptr;
+    vorpa::BalancesTab *FBalances = nullptr;
     QMenu *FGeneralMenu = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "DataSetUtil.h"
 #include "NumberFormat.h"
 #include "ResultReader.h"
+#include "bakiyesiparisleru.h"
 #include "baglantiu.h"
 #include "proxim.h"
 #include "utils.h"
@@ -15,8 +16,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QTableView>
 #include <QValidator>
 
 namespace {
@@ -174,6 +177,21 @@ void Tseccari::SetUpGrid()
     connect(cxGrid1, &vorpa::DataGrid::rowDoubleClicked, this, &Tseccari::Sec);
     connect(cxGrid1, &vorpa::DataGrid::focusedRowChanged, this, &Tseccari::ShowDetails);
     connect(cxGrid1->model(), &QAbstractItemModel::modelReset, this, &Tseccari::ShowDetails);
+
+    auto *popcari = new QMenu(cxGrid1);
+    popcari->setObjectName(QStringLiteral("popcari"));
+    popcari->addAction(QStringLiteral("Bakiyelerini Göster"), this, &Tseccari::BakiyeleriniGoster);
+    cxGrid1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cxGrid1->view(), &QWidget::customContextMenuRequested, popcari,
+            [this, popcari](const QPoint &at) { popcari->popup(cxGrid1->view()->viewport()->mapToGlobal(at)); });
+}
+
+void Tseccari::BakiyeleriniGoster()
+{
+    const QVariant carino = cxGrid1->focusedValue(QStringLiteral("CARINO"));
+    if (carino.isNull() || cxGrid1->dataSet() != &CARILER)
+        return;
+    Tbakiyesiparisler::BakiyeleriniGoster(this, *bag, *bilgim, carino.toInt());
 }
 
 QString Tseccari::AramaMetni(const QString &text)
