@@ -1,6 +1,7 @@
 #include "../mainwindow/ReferenceServer.h"
 
 #include "DataGrid.h"
+#include "MorvaneStyle.h"
 #include "NumberFormat.h"
 #include "RemoteError.h"
 #include "mainwindow/Unit1.h"
@@ -169,6 +170,28 @@ private slots:
     }
 
     void cleanupTestCase() { vorpa::setBeepHandler({}); }
+
+    // The documentation's picture of the tab, made only when asked for:
+    //     VORPA_SCREENSHOT_DIR=docs/screenshots xvfb-run -a -s "-screen 0 1920x1080x24" \
+    //         build/tests/staff/tst_bakiyesiparisler screenshot
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("VORPA_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("VORPA_SCREENSHOT_DIR not set");
+        vorpa::ApplyNamedStyle(*qApp, "morvane");
+        Messages messages(vorpa::ModalResult::Ok);
+        TForm1 form;
+        server->pointAt(form.bagc());
+        form.sbilgi().Kopyala(server->session());
+        form.AnaBilgiAl();
+        form.resize(1860, 900);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.sPageControl1()->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("sTabbakiyeler")));
+        QTest::qWait(500);
+        QVERIFY(form.grab().save(dir + QStringLiteral("/balances-tab.png")));
+    }
 
     void init() { footerCalls = 0; }
 
