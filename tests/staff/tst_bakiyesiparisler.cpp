@@ -619,6 +619,39 @@ private slots:
         QCOMPARE(labelText(window.get(), "geneltoplaml"), total);
     }
 
+    // "Sipariş Bakiyeleriniz": the session's own balances, modal and placed by the screen;
+    // freed when closed.
+    void menuOpener()
+    {
+        Messages messages(vorpa::ModalResult::Ok);
+        TSonucBilgisi session = server->session(QStringLiteral("VORPA-SATIS"));
+        session.setCARINO(3);
+        QWidget owner;
+        bool seen = false;
+        QPointer<Tbakiyesiparisler> opened;
+        whenModal<Tbakiyesiparisler>([&](Tbakiyesiparisler &window) {
+            seen = true;
+            opened = &window;
+            QVERIFY(window.isModal());
+            QCOMPARE(window.bilgi, &session);
+            QCOMPARE(window.parentWidget(), &owner);
+            const QRect screen = window.screen()->geometry();
+            QCOMPARE(window.geometry().x(), screen.x() + 50);
+            // The test screen is narrower than the window's least width.
+            QCOMPARE(window.width(), qMax(screen.width() - 100, window.minimumSizeHint().width()));
+            QCOMPARE(window.height(), screen.height() - 150);
+            QCOMPARE(rowWhere(window.bakiyesepet, QStringLiteral("CARINO"), 3), 0);
+            QVERIFY(window.cxGrid1->isColumnVisible(QStringLiteral("ELDEKI")));
+            QVERIFY(!window.cxGrid1->isColumnVisible(QStringLiteral("ALINANSIPARIS")));
+            QVERIFY(!window.F1->isVisible());
+            QTest::keyClick(&window, Qt::Key_Escape);
+        });
+        Tbakiyesiparisler::SiparisBakiyeleriniz(&owner, bag, session);
+        QVERIFY(seen);
+        QVERIFY(!opened);
+        QCOMPARE(messages.texts(), QStringList());
+    }
+
     // From the customer selection: modal and maximised, for the focused customer, on a copy of
     // the session record that is gone afterwards.
     void customerSelectionOpener()
