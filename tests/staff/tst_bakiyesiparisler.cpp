@@ -172,8 +172,9 @@ private slots:
     void cleanupTestCase() { vorpa::setBeepHandler({}); }
 
     // The documentation's picture of the tab, made only when asked for:
-    //     VORPA_SCREENSHOT_DIR=docs/screenshots xvfb-run -a -s "-screen 0 1920x1080x24" \
+    //     VORPA_SCREENSHOT_DIR=docs/screenshots xvfb-run -a -s "-screen 0 1920x1080x24"
     //         build/tests/staff/tst_bakiyesiparisler screenshot
+    // (one command line)
     void screenshot()
     {
         const QString dir = qEnvironmentVariable("VORPA_SCREENSHOT_DIR");
