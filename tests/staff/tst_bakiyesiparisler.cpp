@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -22,6 +23,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -79,7 +81,7 @@ struct Messages {
 // Runs handle on the first modal dialog of type T once it is up. A dialog still open a while
 // after handle is rejected, so that a test fails instead of hanging.
 template <typename T>
-void whenModal(std::function<void(T &)> handle)
+QPointer<QTimer> whenModal(std::function<void(T &)> handle)
 {
     auto *timer = new QTimer(qApp);
     timer->setInterval(10);
@@ -98,6 +100,7 @@ void whenModal(std::function<void(T &)> handle)
     });
     timer->start();
     QTimer::singleShot(15000, timer, [timer] { timer->deleteLater(); });
+    return timer;
 }
 
 QPushButton *button(QWidget *window, const QString &caption)
@@ -561,6 +564,35 @@ private slots:
         window->BakiyeDegistir();
         QCOMPARE(lineValue(rows, line, "KALAN").toDouble(), 4.0);
         QCOMPARE(messages.asked.size(), 3);
+
+        // Declining the question opens no dialog.
+        Messages no(vorpa::ModalResult::No);
+        bool opened = false;
+        QPointer<QTimer> watch = whenModal<Tbakiyedegistir>([&](Tbakiyedegistir &dialog) {
+            opened = true;
+            dialog.reject();
+        });
+        window->BakiyeDegistir();
+        delete watch.data();
+        QVERIFY(!opened);
+        QCOMPARE(no.asked.size(), 1);
+    }
+
+    void excelExport()
+    {
+        Messages messages(vorpa::ModalResult::Ok);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bakiyeler.xlsx"));
+        vorpa::DataGrid::setSaveDialogHook([&](QWidget *, const QString &, const QString &filter) {
+            return filter.contains(QStringLiteral("*.xls*")) ? path : QString();
+        });
+        TSonucBilgisi session = server->session();
+        auto window = Tbakiyesiparisler::Ac(nullptr, bag, session, Acan::Menu);
+        window->BakiyeAlalim();
+        window->Button2->click();
+        vorpa::DataGrid::setSaveDialogHook({});
+        QVERIFY(QFileInfo(path).size() > 0);
+        QCOMPARE(messages.texts(), QStringList());
     }
 
     // The sales manager's new price and rate reach the line; its first price stays.
