@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QSpinBox>
 #include <QTableView>
 
 using vorpa::ColumnKind;
