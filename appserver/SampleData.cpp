@@ -5,6 +5,7 @@
 #include "LineAmounts.h"
 #include "PdfDocument.h"
 #include "PictureFactory.h"
+#include "SampleDataBalances.h"
 #include "Store.h"
 #include "StoreError.h"
 #include "TextRules.h"
@@ -603,6 +604,7 @@ void SampleData::generate(Store &store, const Options &options)
     store.write([&](QSqlDatabase &db) {
         Generator(db, options).run();
         addBasketSampleData(db);
+        addBalanceSamples(db);
     });
 }
 

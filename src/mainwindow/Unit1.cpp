@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "BalancesTab.h"
 #include "app/ClientOptions.h"
 #include "BasketTab.h"
 #include "DataGrid.h"
@@ -82,6 +83,7 @@ TForm1::TForm1(QWidget *parent)
                                       ui->sPageControl1, ui->ssepet, ui->syeniler, ui->skampanyali,
                                       ui->sTabSheetduyuru, ui->sTabbakiyeler},
                                      *FBagc, *FSbilgi, _acilisadet, this);
+    FBalances = new vorpa::BalancesTab(ui->sPageControl1, ui->sTabbakiyeler, *FBagc, *FSbilgi, this);
     connect(ui->musteritus, &QPushButton::clicked, this, &TForm1::musteritusClick);
     BuildGeneralMenu();
     ui->sPageControl1->setCurrentWidget(ui->sstoklistesi);

@@ -18,6 +18,7 @@ class TForm1;
 
 namespace vorpa {
 class BasketTab;
+class BalancesTab;
 class ImageControl;
 class StartupFeeds;
 class StockListTab;
@@ -103,5 +104,6 @@ private:
     vorpa::StockListTab *FStockList = nullptr;
     vorpa::BasketTab *FBasketTab = nullptr;
     vorpa::StartupFeeds *FFeeds = nullptr;
+    vorpa::BalancesTab *FBalances = nullptr;
     QMenu *FGeneralMenu = nullptr;
 };

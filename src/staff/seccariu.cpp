@@ -7,6 +7,7 @@
 #include "DataSetUtil.h"
 #include "NumberFormat.h"
 #include "ResultReader.h"
+#include "bakiyesiparisleru.h"
 #include "baglantiu.h"
 #include "proxim.h"
 #include "utils.h"
@@ -180,6 +181,14 @@ void Tseccari::SetUpGrid()
     connect(cxGrid1->model(), &QAbstractItemModel::modelReset, this, &Tseccari::ShowDetails);
 }
 
+void Tseccari::BakiyeleriniGoster()
+{
+    const QVariant carino = cxGrid1->focusedValue(QStringLiteral("CARINO"));
+    if (carino.isNull() || cxGrid1->dataSet() != &CARILER)
+        return;
+    Tbakiyesiparisler::BakiyeleriniGoster(this, *bag, *bilgim, carino.toInt());
+}
+
 void Tseccari::SetUpContextMenu()
 {
     namespace reports = vorpa::CustomerReports;
@@ -203,7 +212,7 @@ void Tseccari::SetUpContextMenu()
             reports::Calistir(this, *bag, *bilgim, reports::CariOzeti(carino, satici));
     });
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
-    // "Bakiyelerini Göster" stands between N1 and N2.
+    PopupMenu1->addAction(QStringLiteral("Bakiyelerini Göster"), this, &Tseccari::BakiyeleriniGoster);
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
     connect(PopupMenu1->addAction(QStringLiteral("Cari Alış Satış Tablosu (Satıcılı)")), &QAction::triggered, this,
             [=, this] {

@@ -51,6 +51,8 @@ public:
     void CariSepetVer(int durum);
     // Chooses the focused customer (nothing without one or with a number not above 0).
     void Sec();
+    // "Bakiyelerini Göster": the focused customer's balances, modal (nothing without a row).
+    void BakiyeleriniGoster();
 
     // The text sent for a search: "ı" read as "i", blanks at both ends dropped.
     static QString AramaMetni(const QString &text);
