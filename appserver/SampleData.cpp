@@ -4,6 +4,7 @@
 #include "LineAmounts.h"
 #include "PdfDocument.h"
 #include "PictureFactory.h"
+#include "SampleDataShowcase.h"
 #include "Store.h"
 #include "StoreError.h"
 #include "TextRules.h"
@@ -601,6 +602,7 @@ void SampleData::generate(Store &store, const Options &options)
 {
     store.write([&](QSqlDatabase &db) {
         Generator(db, options).run();
+        SampleDataShowcase::add(db);
     });
 }
 

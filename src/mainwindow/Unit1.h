@@ -17,7 +17,9 @@ class TForm1;
 }
 
 namespace vorpa {
+class AnnouncementsTab;
 class ImageControl;
+class ItemListTab;
 class StartupFeeds;
 class StockListTab;
 } // namespace vorpa
@@ -79,6 +81,9 @@ public:
 
     vorpa::StockListTab &stockList() { return *FStockList; }
     vorpa::StartupFeeds &feeds() { return *FFeeds; }
+    vorpa::ItemListTab &newItems() { return *FNewItems; }
+    vorpa::ItemListTab &campaigns() { return *FCampaigns; }
+    vorpa::AnnouncementsTab &announcements() { return *FAnnouncements; }
     QTabWidget *sPageControl1() const;
     QMenu *generalMenu() const { return FGeneralMenu; }
 
@@ -100,5 +105,8 @@ private:
     std::unique_ptr<vorpa::BasketLines> FBasket;
     vorpa::StockListTab *FStockList = nullptr;
     vorpa::StartupFeeds *FFeeds = nullptr;
+    vorpa::ItemListTab *FNewItems = nullptr;
+    vorpa::ItemListTab *FCampaigns = nullptr;
+    vorpa::AnnouncementsTab *FAnnouncements = nullptr;
     QMenu *FGeneralMenu = nullptr;
 };
