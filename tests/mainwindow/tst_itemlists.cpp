@@ -5,6 +5,7 @@
 #include "ItemListTab.h"
 #include "PictureText.h"
 #include "ReferenceServer.h"
+#include "StartupFeeds.h"
 #include "StockListTab.h"
 #include "StoreError.h"
 #include "dialogs/AmountEdit.h"
@@ -646,6 +647,34 @@ private slots:
         QTRY_VERIFY(grid->columnWidth(QStringLiteral("BARKOD")) != 2 * grid->columnWidth(QStringLiteral("BIRIM")) ||
                     grid->columnWidth(QStringLiteral("ADI")) != 3 * grid->columnWidth(QStringLiteral("BIRIM")));
         QVERIFY(messages.requests.isEmpty());
+    }
+
+    // The documentation's picture of the announcements tab, taken only when asked for.
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("VORPA_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("VORPA_SCREENSHOT_DIR not set");
+        MessageLog messages;
+        TForm1 form;
+        m_server->pointAt(form.bagc());
+        form.sbilgi().Kopyala(m_dealer);
+        form.resize(1280, 860);
+        form.show();
+        QTimer closer;
+        closer.setInterval(10);
+        connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget *advert = QApplication::activeModalWidget())
+                if (auto *dialog = qobject_cast<QDialog *>(advert))
+                    dialog->reject();
+        });
+        closer.start();
+        form.StartFeeds();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.feeds().isRunning(), 60000);
+        QTest::qWait(300);
+        QVERIFY(showAndWait(form, "sTabSheetduyuru", form.announcements()));
+        QTest::qWait(500);
+        QVERIFY(form.grab().save(dir + QStringLiteral("/announcements.png")));
     }
 
 private:
