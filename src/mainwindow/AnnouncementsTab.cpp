@@ -10,6 +10,7 @@
 #include "proxim.h"
 #include "utils.h"
 
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -71,6 +72,7 @@ AnnouncementsTab::AnnouncementsTab(const Controls &controls, DSConnection &bagc,
     m_grid->setDataSet(&m_rows);
 
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { Ac(); });
+    m_grid->view()->installEventFilter(this);
     connect(m_controls.tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_controls.tabs->widget(index) == m_controls.page)
             Yukle();
@@ -158,6 +160,18 @@ void AnnouncementsTab::Ac()
     } else if (m_controls.search) {
         m_controls.search(arama);
     }
+}
+
+bool AnnouncementsTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid->view() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Ac();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace vorpa

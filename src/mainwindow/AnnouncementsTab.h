@@ -51,6 +51,10 @@ public:
     /// Double-click on the focused announcement.
     void Ac();
 
+protected:
+    /// Enter on a row does what a double-click does, for keyboard users.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void loadFinished(bool succeeded);
 

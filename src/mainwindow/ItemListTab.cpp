@@ -15,8 +15,10 @@
 #include "proxim.h"
 #include "utils.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -77,6 +79,7 @@ ItemListTab::ItemListTab(Kind kind, const Controls &controls, DSConnection &bagc
             Yerlestir();
     });
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { SepeteEkle(); });
+    m_grid->view()->installEventFilter(this);
     connect(m_controls.tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_controls.tabs->widget(index) == m_controls.page)
             Yukle();
@@ -206,6 +209,18 @@ void ItemListTab::YeniSatirAc(int stokno)
         return;
     const std::array<double, 4> rates = dialog->indirimler();
     m_basket.SatirEkle(m_list, dialog->miktar(), dialog->fiyat(), rates[0], rates[1], rates[2], rates[3]);
+}
+
+bool ItemListTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid->view() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            SepeteEkle();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace vorpa

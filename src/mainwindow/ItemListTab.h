@@ -49,6 +49,10 @@ public:
     /// The grid's layout for the window's width.
     void Yerlestir();
 
+protected:
+    /// Enter on a row does what a double-click does, for keyboard users.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     /// A load has ended; false when the connection could not be opened or the call failed.
     void loadFinished(bool succeeded);

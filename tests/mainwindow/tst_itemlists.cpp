@@ -364,7 +364,10 @@ private slots:
         DialogSeen seen;
         answerDialog(seen, true, 2);
         const int calls = m_server->basketCalls().size();
-        emit form.newItems().grid()->rowDoubleClicked(row, 0);
+        if (k > 0)
+            QTest::keyClick(form.newItems().grid()->view(), Qt::Key_Enter); // the keyboard's way
+        else
+            emit form.newItems().grid()->rowDoubleClicked(row, 0);
         QVERIFY(seen.shown);
         QCOMPARE(seen.label2, k > 0 ? QStringLiteral("Kampanyalı Fiyat:") : QStringLiteral("Fiyat:"));
         QCOMPARE(seen.indirimoran, (k > 0 ? QStringLiteral("Kampanyalı ") : QStringLiteral("İndirim:  % ")) + discount);
@@ -531,17 +534,19 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("searches");
-        QTest::newRow("campaigns") << QStringLiteral("#KAMPANYA#") << QStringLiteral("skampanyali") << false;
-        QTest::newRow("new items") << QStringLiteral("#YENİ#") << QStringLiteral("syeniler") << false;
-        QTest::newRow("mark after a blank") << QStringLiteral(" #YENİ#") << QStringLiteral("sstoklistesi") << true;
-        QTest::newRow("search text") << QStringLiteral("MANN") << QStringLiteral("sstoklistesi") << true;
-        QTest::newRow("blanks only") << QStringLiteral("   ") << QStringLiteral("sTabSheetduyuru") << false;
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("campaigns") << QStringLiteral("#KAMPANYA#") << QStringLiteral("skampanyali") << false << false;
+        QTest::newRow("new items") << QStringLiteral("#YENİ#") << QStringLiteral("syeniler") << false << true;
+        QTest::newRow("mark after a blank") << QStringLiteral(" #YENİ#") << QStringLiteral("sstoklistesi") << true << false;
+        QTest::newRow("search text") << QStringLiteral("MANN") << QStringLiteral("sstoklistesi") << true << true;
+        QTest::newRow("blanks only") << QStringLiteral("   ") << QStringLiteral("sTabSheetduyuru") << false << false;
     }
     void announcementTargets()
     {
         QFETCH(QString, target);
         QFETCH(QString, page);
         QFETCH(bool, searches);
+        QFETCH(bool, byEnter);
         MessageLog messages;
         TForm1 form;
         m_server->pointAt(form.bagc());
@@ -559,7 +564,10 @@ private slots:
         QSignalSpy newItemsLoaded(&form.newItems(), &vorpa::ItemListTab::loadFinished);
         QSignalSpy campaignsLoaded(&form.campaigns(), &vorpa::ItemListTab::loadFinished);
 
-        emit tab.cxGridduyuru()->rowDoubleClicked(row, 0);
+        if (byEnter)
+            QTest::keyClick(tab.cxGridduyuru()->view(), Qt::Key_Return);
+        else
+            emit tab.cxGridduyuru()->rowDoubleClicked(row, 0);
         QCOMPARE(form.sPageControl1()->currentWidget()->objectName(), page);
         if (searches) {
             QCOMPARE(araedit->text(), target);
