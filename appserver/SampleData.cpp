@@ -6,6 +6,7 @@
 #include "PdfDocument.h"
 #include "PictureFactory.h"
 #include "SampleDataBalances.h"
+#include "SampleDataShowcase.h"
 #include "Store.h"
 #include "StoreError.h"
 #include "TextRules.h"
@@ -605,6 +606,7 @@ void SampleData::generate(Store &store, const Options &options)
         Generator(db, options).run();
         addBasketSampleData(db);
         addBalanceSamples(db);
+        SampleDataShowcase::add(db);
     });
 }
 

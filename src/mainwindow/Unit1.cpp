@@ -3,8 +3,10 @@
 #include "BalancesTab.h"
 #include "app/ClientOptions.h"
 #include "BasketTab.h"
+#include "AnnouncementsTab.h"
 #include "DataGrid.h"
 #include "GridIcons.h"
+#include "ItemListTab.h"
 #include "Marquee.h"
 #include "OpeningAdvertisement.h"
 #include "ReportErrors.h"
@@ -84,6 +86,15 @@ TForm1::TForm1(QWidget *parent)
                                       ui->sTabSheetduyuru, ui->sTabbakiyeler},
                                      *FBagc, *FSbilgi, _acilisadet, this);
     FBalances = new vorpa::BalancesTab(ui->sPageControl1, ui->sTabbakiyeler, *FBagc, *FSbilgi, this);
+    using ItemKind = vorpa::ItemListTab::Kind;
+    FNewItems = new vorpa::ItemListTab(ItemKind::NewItems, {this, ui->sPageControl1, ui->syeniler, ui->gifyeniler},
+                                       *FBagc, *FSbilgi, YENILER, sepet, *FBasket, this);
+    FCampaigns = new vorpa::ItemListTab(ItemKind::Campaigns,
+                                        {this, ui->sPageControl1, ui->skampanyali, ui->gifkampanyali}, *FBagc,
+                                        *FSbilgi, kampstok, sepet, *FBasket, this);
+    FAnnouncements = new vorpa::AnnouncementsTab({ui->sPageControl1, ui->sTabSheetduyuru, ui->gifduyuru, ui->syeniler,
+                                                  ui->skampanyali, [this](const QString &t) { FStockList->AraMetin(t); }},
+                                                 *FBagc, this);
     connect(ui->musteritus, &QPushButton::clicked, this, &TForm1::musteritusClick);
     BuildGeneralMenu();
     ui->sPageControl1->setCurrentWidget(ui->sstoklistesi);
@@ -275,6 +286,8 @@ void TForm1::ApplyRoleRules()
     vorpa::RoleRules::apply(FSbilgi->MusteriTipi(),
                             {ui->musteritus, ui->R1, ui->sPageControl1, ui->skampanyali, FStockList->cxGrid1(),
                              nullptr, nullptr, FBasketTab->cxGrid2()});
+    vorpa::RoleRules::apply(FSbilgi->MusteriTipi(),
+                            {.newItemsGrid = FNewItems->grid(), .campaignGrid = FCampaigns->grid()});
 }
 
 void TForm1::StartFeeds()

@@ -19,7 +19,9 @@ class TForm1;
 namespace vorpa {
 class BasketTab;
 class BalancesTab;
+class AnnouncementsTab;
 class ImageControl;
+class ItemListTab;
 class StartupFeeds;
 class StockListTab;
 } // namespace vorpa
@@ -82,6 +84,9 @@ public:
     vorpa::StockListTab &stockList() { return *FStockList; }
     vorpa::BasketTab &basketTab() { return *FBasketTab; }
     vorpa::StartupFeeds &feeds() { return *FFeeds; }
+    vorpa::ItemListTab &newItems() { return *FNewItems; }
+    vorpa::ItemListTab &campaigns() { return *FCampaigns; }
+    vorpa::AnnouncementsTab &announcements() { return *FAnnouncements; }
     QTabWidget *sPageControl1() const;
     QMenu *generalMenu() const { return FGeneralMenu; }
 
@@ -105,5 +110,8 @@ private:
     vorpa::BasketTab *FBasketTab = nullptr;
     vorpa::StartupFeeds *FFeeds = nullptr;
     vorpa::BalancesTab *FBalances = nullptr;
+    vorpa::ItemListTab *FNewItems = nullptr;
+    vorpa::ItemListTab *FCampaigns = nullptr;
+    vorpa::AnnouncementsTab *FAnnouncements = nullptr;
     QMenu *FGeneralMenu = nullptr;
 };
