@@ -43,7 +43,7 @@ struct ServerSettings {
 // not being read leaves the rest in the kernel and the sender is slowed down by TCP itself.
 constexpr qint64 kSocketReadBuffer = 64 * 1024;
 // Refused connections still being told why; beyond this they are simply closed.
-constexpr int kMaxRefusing = 256;
+constexpr int kMaxRefusing = 128;
 
 QTcpSocket *plainSocket(qintptr descriptor, QObject *parent)
 {
