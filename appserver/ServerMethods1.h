@@ -116,8 +116,8 @@ private:
         int sellerFilter() const { return role == 1 ? saticiNo : 0; }
     };
 
-    /// Checks that the record names an active user with its stored password and, for a customer
-    /// user, that the customer in it is the user's own.
+    /// Checks that the record names an active user with its stored password and that the user
+    /// may act for the customer in it (see requireRight; staff may also name none, 0).
     Caller requireSession(const TSonucBilgisi *record) const;
     /// Refuses unless the caller may act for that customer: a dealer for their own, a salesperson
     /// (role 1) for the customers of their salesperson number, the manager (role 2) for all.
