@@ -271,5 +271,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppServerSecurity)
+QTEST_MAIN(TestAppServerSecurity)
 #include "tst_appserver_security.moc"

@@ -76,9 +76,12 @@ public:
             if (std::optional<QByteArray> body = m_buffer.next())
                 return FrameCodec::decode(*body);
             const int left = int(waitMs - timer.elapsed());
-            if (left <= 0 || !m_socket.waitForReadyRead(left))
+            const bool more = left > 0 && m_socket.waitForReadyRead(left);
+            // Bytes that came in with the close are still to be read.
+            const QByteArray bytes = m_socket.readAll();
+            if (!more && bytes.isEmpty())
                 return FailureMessage{0xFFFFFFFFu, QStringLiteral("<kapandı>")};
-            m_buffer.append(m_socket.readAll());
+            m_buffer.append(bytes);
         }
     }
     /// Waits until the server has closed the connection; true when it did within waitMs.
