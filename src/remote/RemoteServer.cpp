@@ -360,7 +360,9 @@ void Connection::pump()
             m_frameStarted.start();
         m_buffer.append(m_socket->read(available));
         if (!m_owner.reserve(m_buffer.pending() - m_accounted)) {
-            m_owner.reserve(m_accounted - m_buffer.pending());
+            // Given back at once, so that the others do not pay for this one while it closes.
+            m_owner.reserve(-m_buffer.pending());
+            m_accounted = 0;
             m_buffer.clear();
             refuse(0, RemoteServer::busyText());
             return;

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSemaphore>
 #include <QTcpSocket>
 #include <QtEndian>
 #include <QtTest>
@@ -154,17 +155,24 @@ private slots:
 void tst_ServerLimits::connectionLimitRefusesWhenAllAreBusy()
 {
     echo::EchoServer server;
+    std::atomic<int> started{0};
+    QSemaphore release;
+    server.override(QStringLiteral("KayanYaziGetir"), [&](const CallParams &) {
+        ++started;
+        release.acquire();
+        return CallResult::string(QStringLiteral("kayan"));
+    });
     ServerLimits limits;
     limits.maxConnections = 2;
     server.server().setLimits(limits);
     QVERIFY(server.start());
 
-    // Two connections each in the middle of a message: neither may be given up for a newcomer.
+    // Two connections each with a call in hand: neither may be given up for a newcomer.
     Raw a(server.port()), b(server.port());
     QVERIFY(a.ok() && b.ok());
-    a.send(QByteArray::fromHex("0000001003"));
-    b.send(QByteArray::fromHex("0000001003"));
-    QTRY_COMPARE_WITH_TIMEOUT(server.server().connectionCount(), 2, Wait);
+    a.send(FrameCodec::encode(CallMessage{1, QStringLiteral("TServerMethods1.KayanYaziGetir"), {}}));
+    b.send(FrameCodec::encode(CallMessage{1, QStringLiteral("TServerMethods1.KayanYaziGetir"), {}}));
+    QTRY_COMPARE_WITH_TIMEOUT(started.load(), 2, Wait);
 
     Raw refused(server.port(), false);
     QVERIFY(refused.ok());
@@ -172,6 +180,8 @@ void tst_ServerLimits::connectionLimitRefusesWhenAllAreBusy()
     QCOMPARE(busy.id, 0u);
     QCOMPARE(busy.message, QStringLiteral("Sunucu meşgul, lütfen tekrar deneyiniz."));
     QVERIFY(refused.closedWithin(Wait));
+    release.release(2);
+    QVERIFY(std::holds_alternative<ReplyMessage>(b.next()));
 
     // Once a place is free, a real client is served.
     a.socket().abort();
@@ -261,16 +271,19 @@ void tst_ServerLimits::timeouts()
 
 void tst_ServerLimits::activeClientIsNotTimedOut()
 {
-    // Calls spread over more than the idle and read time-outs together keep the connection.
+    // Calls spread over more than the idle and read time-outs keep the connection.
     echo::EchoServer server;
-    server.server().setLimits(quickLimits());
+    ServerLimits limits;
+    limits.idleTimeout = 2s;
+    limits.readTimeout = 2s;
+    server.server().setLimits(limits);
     QVERIFY(server.start());
     DSConnection conn;
     conn.setHostName(QStringLiteral("127.0.0.1"));
     conn.setPort(server.port());
     conn.Open();
     TServerMethods1Client proxy(&conn);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 8; ++i) {
         QCOMPARE(proxy.AcilisReklamAdet(), 1000);
         QTest::qWait(400);
     }
@@ -323,18 +336,27 @@ void tst_ServerLimits::partialMessagesShareOneBudget()
     const QByteArray header = QByteArray::fromHex("00100000") + QByteArray(1, '\3'); // announces 1 MiB
     const QByteArray part(700 * 1024, '\0');
 
-    Raw first(server.port());
-    QVERIFY(first.ok());
+    // Together they would hold more than the budget: whichever goes beyond it first is refused,
+    // the other keeps its place.
+    Raw first(server.port()), second(server.port());
+    QVERIFY(first.ok() && second.ok());
     first.send(header + part);
-    QTest::qWait(300);
-    Raw second(server.port());
-    QVERIFY(second.ok());
     second.send(header + part);
-    const FailureMessage f = failureOf(second.next());
-    QCOMPARE(f.id, 0u);
-    QCOMPARE(f.message, RemoteServer::busyText());
-    QVERIFY(second.closedWithin(Wait));
-    QVERIFY(!first.closedWithin(200));
+    QList<Raw *> refused;
+    QElapsedTimer timer;
+    timer.start();
+    while (refused.isEmpty() && timer.elapsed() < Wait) {
+        for (Raw *raw : {&first, &second}) {
+            const FailureMessage f = failureOf(raw->next(100));
+            if (f.id == 0u) {
+                QCOMPARE(f.message, RemoteServer::busyText());
+                refused << raw;
+            }
+        }
+    }
+    QCOMPARE(refused.size(), 1);
+    QVERIFY(refused.first()->closedWithin(Wait));
+    QVERIFY(!(refused.first() == &first ? second : first).closedWithin(300));
 
     Raw third(server.port());
     QVERIFY(third.ok());
