@@ -1,6 +1,9 @@
 #include "Unit1.h"
 
 #include "app/ClientOptions.h"
+#include "AccountStatementTab.h"
+#include "PreviousOrdersTab.h"
+#include "VirtualPosTab.h"
 #include "DataGrid.h"
 #include "GridIcons.h"
 #include "Marquee.h"
@@ -76,6 +79,11 @@ TForm1::TForm1(QWidget *parent)
                                       ui->sPageControl1, ui->ssepet, ui->syeniler, ui->skampanyali,
                                       ui->sTabSheetduyuru, ui->sTabbakiyeler},
                                      *FBagc, *FSbilgi, _acilisadet, this);
+    FPreviousOrders = new vorpa::PreviousOrdersTab({this, ui->sPageControl1, ui->sonceki, ui->gifoncekiler}, *FBagc,
+                                                   *FSbilgi, ONCEKILER, this);
+    FStatement = new vorpa::AccountStatementTab({this, ui->sPageControl1, ui->sccariekstre, ui->gifekstre}, *FBagc,
+                                                *FSbilgi, EKSTRE, this);
+    FVirtualPos = new vorpa::VirtualPosTab({ui->sPageControl1, ui->ss, ui->sstoklistesi}, *FBagc, *FSbilgi, this);
     connect(ui->musteritus, &QPushButton::clicked, this, &TForm1::musteritusClick);
     BuildGeneralMenu();
     ui->sPageControl1->setCurrentWidget(ui->sstoklistesi);

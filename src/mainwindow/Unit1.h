@@ -17,7 +17,10 @@ class TForm1;
 }
 
 namespace vorpa {
+class AccountStatementTab;
 class ImageControl;
+class PreviousOrdersTab;
+class VirtualPosTab;
 class StartupFeeds;
 class StockListTab;
 } // namespace vorpa
@@ -79,6 +82,9 @@ public:
 
     vorpa::StockListTab &stockList() { return *FStockList; }
     vorpa::StartupFeeds &feeds() { return *FFeeds; }
+    vorpa::PreviousOrdersTab &previousOrders() { return *FPreviousOrders; }
+    vorpa::AccountStatementTab &statement() { return *FStatement; }
+    vorpa::VirtualPosTab &virtualPos() { return *FVirtualPos; }
     QTabWidget *sPageControl1() const;
     QMenu *generalMenu() const { return FGeneralMenu; }
 
@@ -100,5 +106,8 @@ private:
     std::unique_ptr<vorpa::BasketLines> FBasket;
     vorpa::StockListTab *FStockList = nullptr;
     vorpa::StartupFeeds *FFeeds = nullptr;
+    vorpa::PreviousOrdersTab *FPreviousOrders = nullptr;
+    vorpa::AccountStatementTab *FStatement = nullptr;
+    vorpa::VirtualPosTab *FVirtualPos = nullptr;
     QMenu *FGeneralMenu = nullptr;
 };
