@@ -4,6 +4,7 @@
 #include "LineAmounts.h"
 #include "PdfDocument.h"
 #include "PictureFactory.h"
+#include "SampleDataHistory.h"
 #include "Store.h"
 #include "StoreError.h"
 #include "TextRules.h"
@@ -134,6 +135,7 @@ public:
         baskets();
         orders();
         statements();
+        addHistoryCases(m_db, m_today);
     }
 
 private:
