@@ -19,6 +19,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vorpa {
 
 namespace {
@@ -175,6 +177,11 @@ void AccountStatementTab::Doldur()
             m_grid->setDataSet(&m_ekstre);
             m_grid->endUpdate();
             m_grid->setEnabled(true);
+            // Dates, document numbers and amounts readable in full; the note wraps.
+            m_grid->bestFitColumns();
+            for (const QString amount : {QStringLiteral("BORC"), QStringLiteral("ALACAK"), QStringLiteral("BAKIYE")})
+                m_grid->setColumnWidth(amount, std::max(m_grid->columnWidth(amount), 130));
+            m_grid->setColumnWidth(QStringLiteral("GENELACIKLAMA"), 320);
             m_controls.gifekstre->hide();
             m_loading = false;
             if (job->failed)
