@@ -1,26 +1,43 @@
 // Saves pictures of the account statement tab and of an invoice's detail window against an
-// in-process reference server (for the documentation).
+// in-process reference server (for the documentation), fetches a card payment receipt into the
+// documents folder as "PDF Al" does and prints its path, and, when the program has an embedded
+// browser, pictures the "Sanal Pos" tab too.
 //     vorpa-history-screens OUTDIR
 
 #include "AccountStatementTab.h"
 #include "DataGrid.h"
+#include "EmbeddedBrowser.h"
 #include "HistoryDetails.h"
 #include "MorvaneStyle.h"
 #include "ReferenceServer.h"
 #include "Unit1.h"
+#include "WebSite.h"
+#include "app/ClientOptions.h"
+#include "dialogs/ayrinti_tahsilatu.h"
 #include "dialogs/ayrinti_faturau.h"
 #include "utils.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 
 #include <cstdio>
 
+#ifdef VORPA_HAVE_WEBENGINE
+#include "WebEngineBrowser.h"
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifdef VORPA_HAVE_WEBENGINE
+    vorpa::PrepareWebEngine();
+#endif
     QApplication app(argc, argv);
+#ifdef VORPA_HAVE_WEBENGINE
+    vorpa::InstallWebEngineBrowser();
+#endif
     if (argc < 2) {
         std::fprintf(stderr, "usage: vorpa-history-screens OUTDIR\n");
         return 2;
@@ -34,6 +51,10 @@ int main(int argc, char *argv[])
     });
 
     ReferenceServer server;
+    vorpa::WebSite web(server.store(), QString());
+    const quint16 webPort = web.listen(QHostAddress::LocalHost, 0);
+    vorpa::ServerEndpoint::setCurrent(
+        {QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("http://127.0.0.1:%1/").arg(webPort)});
     TForm1 form;
     form.sbilgi().Kopyala(server.session());
     server.pointAt(form.bagc());
@@ -66,5 +87,21 @@ int main(int argc, char *argv[])
     window->resize(1300, 600);
     QTest::qWait(300);
     window->grab().save(dir + QStringLiteral("/evrak-ayrintisi.png"));
+    window->close();
+
+    vorpa::setShellOpenHandler([](const QString &target, const QStringList &) {
+        std::printf("opened %s\n", qUtf8Printable(target));
+        return true;
+    });
+    const int card = server.store().scalar(QStringLiteral(
+        "SELECT MIN(s.TAHSILATNO) FROM sanalpos s JOIN cari_hareket h ON h.IDNO = s.TAHSILATNO WHERE h.CARINO = 1")).toInt();
+    const std::unique_ptr<Tayrinti_tahsilat> collection = vorpa::HistoryDetails::Tahsilat(&form, form.bagc(), card);
+    collection->belgeyaz->click();
+
+    if (InternetExplorerVersion() >= vorpa::MinimumEmbeddedBrowserVersion) {
+        form.sPageControl1()->setCurrentIndex(8);
+        QTest::qWait(4000);
+        form.grab().save(dir + QStringLiteral("/sanal-pos.png"));
+    }
     return 0;
 }
