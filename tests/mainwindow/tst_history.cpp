@@ -541,6 +541,17 @@ private slots:
         QVERIFY(!QFile::exists(Tayrinti_tahsilat::MakbuzDosyasi(999999)));
         QCOMPARE(shell.opened.size(), 1);
         QCOMPARE(messages.requests.size(), 0);
+
+        // No connection: the old copy is already gone, the error is reported, nothing opens.
+        window.sirano = sirano;
+        window.belgeyazClick();
+        QVERIFY(QFile::exists(file));
+        con.setPort(QString::number(closedPort()));
+        window.belgeyazClick();
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(shell.opened.size(), 2);
+        QCOMPARE(messages.requests.size(), 1);
+        QVERIFY(messages.requests.first().kind == vorpa::MessageKind::Error);
     }
 
     void failedLoadsKeepWhatWasShown()
