@@ -179,7 +179,7 @@ void AccountStatementTab::Doldur()
             m_grid->setEnabled(true);
             // Dates, document numbers and amounts readable in full; the note wraps.
             m_grid->bestFitColumns();
-            for (const QString amount : {QStringLiteral("BORC"), QStringLiteral("ALACAK"), QStringLiteral("BAKIYE")})
+            for (const QString &amount : {QStringLiteral("BORC"), QStringLiteral("ALACAK"), QStringLiteral("BAKIYE")})
                 m_grid->setColumnWidth(amount, std::max(m_grid->columnWidth(amount), 130));
             m_grid->setColumnWidth(QStringLiteral("GENELACIKLAMA"), 320);
             m_controls.gifekstre->hide();
