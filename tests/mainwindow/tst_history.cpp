@@ -579,6 +579,24 @@ private slots:
         QCOMPARE(textColumn(h.EKSTRE, "D"), (QStringList{"B", " "}));
     }
 
+    void detailsWithoutConnection()
+    {
+        vorpa::DSConnection bagc;
+        bagc.setHostName(QStringLiteral("127.0.0.1"));
+        bagc.setPort(QString::number(closedPort()));
+        MessageLog messages;
+        // Each fetch is skipped after its retries; the windows still open, empty.
+        const std::unique_ptr<Tayrinti_siparis> order = vorpa::HistoryDetails::Siparis(nullptr, bagc, m_dealer, 1);
+        QCOMPARE(order->sepet.recordCount(), 0);
+        QCOMPARE(order->geneltoplaml->text(), QStringLiteral("00,00"));
+        QCOMPARE(messages.texts().count(vorpa::ConnectionFailedText), 2);
+        const std::unique_ptr<Tayrinti_tahsilat> collection = vorpa::HistoryDetails::Tahsilat(nullptr, bagc, 1);
+        QVERIFY(collection->belgeyaz->isHidden());
+        QCOMPARE(collection->sirano, 0);
+        QCOMPARE(messages.texts().count(vorpa::ConnectionFailedText), 3);
+        QCOMPARE(messages.requests.size(), 3 * (vorpa::ConnectionAttempts + 1));
+    }
+
     // --- the card payment page ---------------------------------------------------------------
 
     void paymentPage_data()
