@@ -7,6 +7,7 @@
 #include "PictureFactory.h"
 #include "SampleDataBalances.h"
 #include "SampleDataShowcase.h"
+#include "SampleDataHistory.h"
 #include "Store.h"
 #include "StoreError.h"
 #include "TextRules.h"
@@ -137,6 +138,7 @@ public:
         baskets();
         orders();
         statements();
+        addHistoryCases(m_db, m_today);
     }
 
 private:

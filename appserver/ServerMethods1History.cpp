@@ -251,10 +251,12 @@ DataSet ServerMethods1::Tahsilat(int idnosu)
     QSqlQuery q = m_store.run(QStringLiteral(
         "SELECT TARIH, TURU, CINS, VADE, TUTAR, ACIKLAMA, EVRAKNO, REF, substr(TARIH, 12, 5), 'TL', 1, 0"
         " FROM tahsilat_satir WHERE TAHSILATNO = ? ORDER BY SIRANO"), {idnosu});
+    // Three of these names are not ASCII; they are declared from UTF-8 text.
+    using vorpa::FieldType;
     return vorpa::queryToDataSet(q, {
-        dateField("Tarih"), textField("Türü"), textField("Cins"), dateField("Vade"), doubleField("Tutar"),
-        textField("Açıklama"), textField("EvrakNo"), textField("Ref"), textField("Saat"), textField("Kur"),
-        doubleField("KurTL"), doubleField("Döviz Tutar")});
+        dateField("Tarih"), {QStringLiteral("Türü"), FieldType::String}, textField("Cins"), dateField("Vade"),
+        doubleField("Tutar"), {QStringLiteral("Açıklama"), FieldType::String}, textField("EvrakNo"), textField("Ref"),
+        textField("Saat"), textField("Kur"), doubleField("KurTL"), {QStringLiteral("Döviz Tutar"), FieldType::Double}});
 }
 
 int ServerMethods1::SanalposSiranoVer(int idnosu)

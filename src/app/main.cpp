@@ -5,6 +5,10 @@
 
 #include <QApplication>
 
+#ifdef VORPA_HAVE_WEBENGINE
+#include "WebEngineBrowser.h"
+#endif
+
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -28,7 +32,13 @@ int main(int argc, char *argv[])
         }
     }
 
+#ifdef VORPA_HAVE_WEBENGINE
+    vorpa::PrepareWebEngine();
+#endif
     QApplication app(argc, argv);
+#ifdef VORPA_HAVE_WEBENGINE
+    vorpa::InstallWebEngineBrowser();
+#endif
     vorpa::ServerEndpoint::setCurrent(options.endpoint);
     vorpa::InstallDesktopHandlers();
     QString styleError;

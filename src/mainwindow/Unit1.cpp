@@ -1,23 +1,27 @@
 #include "Unit1.h"
 
-#include "BalancesTab.h"
-#include "app/ClientOptions.h"
-#include "BasketTab.h"
+#include "AccountStatementTab.h"
 #include "AnnouncementsTab.h"
+#include "BalancesTab.h"
+#include "BasketTab.h"
 #include "DataGrid.h"
+#include "gifresim.h"
 #include "GridIcons.h"
 #include "ItemListTab.h"
 #include "Marquee.h"
 #include "OpeningAdvertisement.h"
+#include "PreviousOrdersTab.h"
 #include "ReportErrors.h"
 #include "RoleRules.h"
 #include "SearchFieldInput.h"
 #include "StartupFeeds.h"
 #include "StockListTab.h"
-#include "gifresim.h"
+#include "VirtualPosTab.h"
+#include "app/ClientOptions.h"
 #include "app/girisformu.h"
 #include "requests/kullanicikayitu.h"
 #include "requests/mailformu.h"
+#include "staff/bakiyesiparisleru.h"
 #include "staff/raporformu.h"
 #include "staff/seccariu.h"
 #include "utils.h"
@@ -95,6 +99,13 @@ TForm1::TForm1(QWidget *parent)
     FAnnouncements = new vorpa::AnnouncementsTab({ui->sPageControl1, ui->sTabSheetduyuru, ui->gifduyuru, ui->syeniler,
                                                   ui->skampanyali, [this](const QString &t) { FStockList->AraMetin(t); }},
                                                  *FBagc, this);
+    FPreviousOrders = new vorpa::PreviousOrdersTab({this, ui->sPageControl1, ui->sonceki, ui->gifoncekiler}, *FBagc,
+                                                   *FSbilgi, ONCEKILER, this);
+    FStatement = new vorpa::AccountStatementTab({this, ui->sPageControl1, ui->sccariekstre, ui->gifekstre}, *FBagc,
+                                                *FSbilgi, EKSTRE, this);
+    FVirtualPos = new vorpa::VirtualPosTab({ui->sPageControl1, ui->ss, ui->sstoklistesi}, *FBagc, *FSbilgi, this);
+    connect(FPreviousOrders, &vorpa::PreviousOrdersTab::orderBalancesRequested, this,
+            [this] { Tbakiyesiparisler::SiparisBakiyeleriniz(this, *FBagc, *FSbilgi); });
     connect(ui->musteritus, &QPushButton::clicked, this, &TForm1::musteritusClick);
     BuildGeneralMenu();
     ui->sPageControl1->setCurrentWidget(ui->sstoklistesi);

@@ -22,6 +22,10 @@ class BalancesTab;
 class AnnouncementsTab;
 class ImageControl;
 class ItemListTab;
+class AccountStatementTab;
+class ImageControl;
+class PreviousOrdersTab;
+class VirtualPosTab;
 class StartupFeeds;
 class StockListTab;
 } // namespace vorpa
@@ -87,6 +91,9 @@ public:
     vorpa::ItemListTab &newItems() { return *FNewItems; }
     vorpa::ItemListTab &campaigns() { return *FCampaigns; }
     vorpa::AnnouncementsTab &announcements() { return *FAnnouncements; }
+    vorpa::PreviousOrdersTab &previousOrders() { return *FPreviousOrders; }
+    vorpa::AccountStatementTab &statement() { return *FStatement; }
+    vorpa::VirtualPosTab &virtualPos() { return *FVirtualPos; }
     QTabWidget *sPageControl1() const;
     QMenu *generalMenu() const { return FGeneralMenu; }
 
@@ -113,5 +120,8 @@ private:
     vorpa::ItemListTab *FNewItems = nullptr;
     vorpa::ItemListTab *FCampaigns = nullptr;
     vorpa::AnnouncementsTab *FAnnouncements = nullptr;
+    vorpa::PreviousOrdersTab *FPreviousOrders = nullptr;
+    vorpa::AccountStatementTab *FStatement = nullptr;
+    vorpa::VirtualPosTab *FVirtualPos = nullptr;
     QMenu *FGeneralMenu = nullptr;
 };
