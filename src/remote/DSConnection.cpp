@@ -1,5 +1,6 @@
 #include "DSConnection.h"
 
+#include "NetworkErrorText.h"
 #include "ProtocolError.h"
 #include "RemoteError.h"
 
@@ -57,7 +58,7 @@ void DSConnection::Open()
     if (!m_socket->waitForConnected(m_connectTimeoutMs)) {
         const QString cause = m_socket->error() == QAbstractSocket::SocketTimeoutError
             ? QStringLiteral("%1 ms içinde yanıt yok").arg(m_connectTimeoutMs)
-            : m_socket->errorString();
+            : socketErrorText(m_socket->error());
         Close();
         throw RemoteError(RemoteError::Kind::Transport,
                           QStringLiteral("Sunucuya bağlanılamadı (%1): %2").arg(target(), cause));
@@ -131,7 +132,7 @@ void DSConnection::send(const QByteArray &frame, const QString &what)
         if (!m_socket->waitForBytesWritten(waitSlice(m_deadline))) {
             if (m_socket->state() != QAbstractSocket::ConnectedState)
                 breakWith(QStringLiteral("Sunucu bağlantısı kesildi (%1, %2): %3")
-                              .arg(target(), what, m_socket->errorString()));
+                              .arg(target(), what, socketErrorText(m_socket->error())));
             breakWith(QStringLiteral("Sunucuya %1 ms içinde gönderilemedi (%2, %3)").arg(m_deadlineMs).arg(target(), what));
         }
     }

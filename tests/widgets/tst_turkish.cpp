@@ -1,0 +1,130 @@
+#include "DSConnection.h"
+#include "NetworkErrorText.h"
+#include "RemoteError.h"
+#include "TurkishTranslations.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMetaEnum>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+
+QStringList actionTexts(const QMenu &menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu.actions()) {
+        if (!action->isSeparator())
+            texts << action->text().remove(u'&').remove(QRegularExpression(QStringLiteral("\t.*")));
+    }
+    return texts;
+}
+
+QString connectError(const QString &host, quint16 port)
+{
+    vorpa::DSConnection connection;
+    connection.setHostName(host);
+    connection.setPort(port);
+    connection.setConnectTimeout(5000);
+    try {
+        connection.Open();
+    } catch (const vorpa::RemoteError &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("<bağlandı>");
+}
+
+} // namespace
+
+// Qt's standard texts and the connection's failures reach the user in Turkish.
+class TestTurkish : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(vorpa::InstallTurkishTranslations(&error), qPrintable(error));
+        QVERIFY(vorpa::InstallTurkishTranslations()); // a second call changes nothing
+    }
+
+    void editMenuAndButtons()
+    {
+        QLineEdit edit;
+        edit.setText(QStringLiteral("metin"));
+        const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        const QStringList texts = actionTexts(*menu);
+        for (const QString expected : {"Geri al", "Yinele", "Kes", "Kopyala", "Yapıştır", "Sil", "Tümünü Seç"})
+            QVERIFY2(texts.contains(expected), qPrintable(texts.join(u"|")));
+
+        QDialogButtonBox box(QDialogButtonBox::Save | QDialogButtonBox::Cancel | QDialogButtonBox::Yes
+                             | QDialogButtonBox::No);
+        QCOMPARE(box.button(QDialogButtonBox::Save)->text(), QStringLiteral("Kaydet"));
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("İptal"));
+        QCOMPARE(box.button(QDialogButtonBox::Yes)->text().remove(u'&'), QStringLiteral("Evet"));
+        QCOMPARE(box.button(QDialogButtonBox::No)->text().remove(u'&'), QStringLiteral("Hayır"));
+    }
+
+    // The dialog behind every "Excel Kaydet".
+    void saveDialog()
+    {
+        QFileDialog dialog(nullptr, QString(), QDir::tempPath(), QStringLiteral("Excel (*.xlsx)"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.show();
+        const auto *buttons = dialog.findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        QStringList captions;
+        for (const QAbstractButton *button : buttons->buttons())
+            captions << button->text().remove(u'&');
+        captions.sort();
+        QCOMPARE(captions, (QStringList{QStringLiteral("Kaydet"), QStringLiteral("İptal")}));
+        QStringList labels;
+        for (const QLabel *label : dialog.findChildren<QLabel *>())
+            labels << label->text().remove(u'&');
+        QVERIFY2(labels.contains(QStringLiteral("Dosya adı:")), qPrintable(labels.join(u'|')));
+        QVERIFY2(labels.contains(QStringLiteral("Dosyaların türü:")), qPrintable(labels.join(u'|')));
+    }
+
+    // The connection's failure names the server and says what happened in Turkish words.
+    void connectionFailures()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QCOMPARE(connectError(QStringLiteral("127.0.0.1"), port),
+                 QStringLiteral("Sunucuya bağlanılamadı (127.0.0.1:%1): Bağlantı reddedildi").arg(port));
+        QCOMPARE(connectError(QStringLiteral("sunucu.invalid"), 9090),
+                 QStringLiteral("Sunucuya bağlanılamadı (sunucu.invalid:9090): Sunucu adı bulunamadı"));
+    }
+
+    // Every failure the socket layer knows has its own words; only an unknown one reads as such.
+    void everySocketErrorHasTurkishWords()
+    {
+        const QString unknown = vorpa::socketErrorText(QAbstractSocket::UnknownSocketError);
+        const QMetaEnum errors = QMetaEnum::fromType<QAbstractSocket::SocketError>();
+        for (int i = 0; i < errors.keyCount(); ++i) {
+            const auto error = QAbstractSocket::SocketError(errors.value(i));
+            if (error != QAbstractSocket::UnknownSocketError)
+                QVERIFY2(vorpa::socketErrorText(error) != unknown, errors.key(i));
+        }
+        const QMetaEnum replies = QMetaEnum::fromType<QNetworkReply::NetworkError>();
+        const QString unknownReply = vorpa::networkReplyErrorText(QNetworkReply::UnknownNetworkError);
+        for (int i = 0; i < replies.keyCount(); ++i) {
+            const auto error = QNetworkReply::NetworkError(replies.value(i));
+            if (error != QNetworkReply::UnknownNetworkError && error != QNetworkReply::NoError)
+                QVERIFY2(vorpa::networkReplyErrorText(error) != unknownReply, replies.key(i));
+        }
+    }
+};
+
+QTEST_MAIN(TestTurkish)
+#include "tst_turkish.moc"
