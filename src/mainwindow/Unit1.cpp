@@ -237,7 +237,8 @@ void TForm1::BuildGeneralMenu()
 bool TForm1::LoginAndApplyRole()
 {
     {
-        Tgirisform login(this, *FBagc, *FSbilgi);
+        // Owned by the desktop, not by this still hidden window, so it gets its own taskbar entry.
+        Tgirisform login(nullptr, *FBagc, *FSbilgi);
         if (login.exec() != vorpa::ModalResult::Ok) {
             vorpa::EndProcess(0);
             return false;
