@@ -3,6 +3,7 @@
 #include "Dispatcher.h"
 #include "OperationBindings.h"
 #include "RemoteServer.h"
+#include "TlsSupport.h"
 #include "SampleData.h"
 #include "ServerMethods1.h"
 #include "Store.h"
@@ -63,6 +64,19 @@ bool AppServer::start(QString *error)
     Store &store = *m_store;
     m_remote = std::make_unique<RemoteServer>(*m_dispatcher);
     m_remote->setThreadHooks([] {}, [&store] { store.closeThreadConnection(); });
+    if (!m_options.tlsCertificate.isEmpty() || !m_options.tlsKey.isEmpty()) {
+        QString reason = QStringLiteral("--tls-cert ile --tls-key birlikte verilmelidir.");
+        std::optional<TlsIdentity> identity;
+        if (!m_options.tlsCertificate.isEmpty() && !m_options.tlsKey.isEmpty())
+            identity = loadTlsIdentity(m_options.tlsCertificate, m_options.tlsKey, &reason);
+        if (!identity) {
+            if (error)
+                *error = QStringLiteral("TLS kimliği yüklenemedi: %1").arg(reason);
+            m_remote.reset();
+            return false;
+        }
+        m_remote->setTlsIdentity(std::make_shared<const TlsIdentity>(std::move(*identity)));
+    }
     if (!m_remote->listen(m_options.address, m_options.port)) {
         if (error)
             *error = QStringLiteral("TCP portu açılamadı (%1): %2").arg(m_options.port).arg(m_remote->errorString());

@@ -26,6 +26,9 @@ public:
         quint16 port = 9090;
         quint16 webPort = 8080;
         bool logCalls = true;
+        // Both set: the remote-call port speaks TLS with this PEM certificate (chain) and key.
+        QString tlsCertificate;
+        QString tlsKey;
     };
 
     explicit AppServer(const Options &options);

@@ -50,6 +50,8 @@ int main(int argc, char *argv[])
          QStringLiteral("20000")},
         {QStringLiteral("listen"), QStringLiteral("Dinlenecek adres."), QStringLiteral("address"), QStringLiteral("0.0.0.0")},
         {QStringLiteral("quiet"), QStringLiteral("Çağrıları günlüğe yazma.")},
+        {QStringLiteral("tls-cert"), QStringLiteral("TCP portunda TLS: PEM sertifika (zinciri) dosyası."), QStringLiteral("file")},
+        {QStringLiteral("tls-key"), QStringLiteral("TCP portunda TLS: sertifikanın PEM özel anahtarı."), QStringLiteral("file")},
         {QStringLiteral("workstation"), QStringLiteral("Bilgisayar kimliği."), QStringLiteral("id")},
         {QStringLiteral("user"), QStringLiteral("Kullanıcı adı."), QStringLiteral("name")},
         {QStringLiteral("name"), QStringLiteral("Yeni kullanıcının adı."), QStringLiteral("name")},
@@ -87,6 +89,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     options.logCalls = !parser.isSet(QStringLiteral("quiet"));
+    options.tlsCertificate = parser.value(QStringLiteral("tls-cert"));
+    options.tlsKey = parser.value(QStringLiteral("tls-key"));
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1 || (positional.size() == 1 && !vorpa::AdminCommands::isCommand(positional.first()))) {
@@ -116,7 +120,8 @@ int main(int argc, char *argv[])
         err << error << Qt::endl;
         return 1;
     }
-    out << "listening tcp=" << server.port() << " web=" << server.webPort() << Qt::endl;
+    out << "listening tcp=" << server.port() << " web=" << server.webPort()
+        << (options.tlsCertificate.isEmpty() ? "" : " tls") << Qt::endl;
 
     vorpa::ShutdownSignals shutdownSignals;
     QObject::connect(&shutdownSignals, &vorpa::ShutdownSignals::shutdownRequested, &app, &QCoreApplication::quit);

@@ -134,6 +134,7 @@ void TForm1::PointConnectionAtServer()
     const vorpa::ServerEndpoint &server = vorpa::ServerEndpoint::current();
     FBagc->setHostName(server.host);
     FBagc->setPort(QString::number(server.port));
+    FBagc->setTlsTrust(server.tlsTrust);
 }
 
 void TForm1::BuildControls()

@@ -65,10 +65,16 @@ QString sslErrorText(QSslError::SslError error)
 
 QString sslErrorsText(const QList<QSslError> &errors)
 {
+    // Whether to trust the certificate at all comes before the name it was issued for.
+    const QString untrusted = sslErrorText(QSslError::CertificateUntrusted);
     QStringList texts;
     for (const QSslError &error : errors) {
         const QString text = sslErrorText(error.error());
-        if (!texts.contains(text))
+        if (texts.contains(text))
+            continue;
+        if (text == untrusted)
+            texts.prepend(text);
+        else
             texts << text;
     }
     return texts.join(QStringLiteral("; "));

@@ -3,6 +3,7 @@
 #include "Dispatcher.h"
 #include "FrameBuffer.h"
 #include "ProtocolError.h"
+#include "TlsSupport.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -22,6 +23,7 @@ struct ServerSettings {
     std::function<void()> started;
     std::function<void()> finished;
     quint32 maxMessageSize = FrameCodec::DefaultMaxMessageSize;
+    std::shared_ptr<const TlsIdentity> tls;
 };
 
 // One client connection, living on its own thread.
@@ -39,11 +41,13 @@ public:
     {
         if (m_settings.started)
             m_settings.started();
-        m_socket = new QTcpSocket(this);
+        m_socket = acceptConnection(m_descriptor, m_settings.tls.get(), this);
+        if (!m_socket) {
+            finish();
+            return;
+        }
         QObject::connect(m_socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
         QObject::connect(m_socket, &QTcpSocket::disconnected, this, [this] { finish(); });
-        if (!m_socket->setSocketDescriptor(m_descriptor))
-            finish();
     }
 
     void abort()
@@ -245,6 +249,8 @@ void RemoteServer::setThreadHooks(std::function<void()> started, std::function<v
 }
 
 void RemoteServer::setMaxMessageSize(quint32 bytes) { d->settings.maxMessageSize = bytes; }
+
+void RemoteServer::setTlsIdentity(std::shared_ptr<const TlsIdentity> identity) { d->settings.tls = std::move(identity); }
 
 bool RemoteServer::listen(const QHostAddress &address, quint16 port)
 {

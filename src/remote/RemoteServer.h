@@ -11,6 +11,7 @@
 namespace vorpa {
 
 class Dispatcher;
+struct TlsIdentity;
 
 /// Accepts client connections on a TCP port and serves each one on a thread of its own through
 /// a Dispatcher (see Dispatcher.h for how to use it). Listening runs on an internal thread, so
@@ -27,6 +28,9 @@ public:
     void setThreadHooks(std::function<void()> started, std::function<void()> finished);
     /// Larger length prefixes are refused and the connection closed (default 256 MiB).
     void setMaxMessageSize(quint32 bytes);
+    /// With an identity every connection is encrypted with TLS, and a client that does not
+    /// complete the handshake is dropped (set before listen()). Without one: plain TCP.
+    void setTlsIdentity(std::shared_ptr<const TlsIdentity> identity);
 
     /// Port 0 picks a free port; port() tells which.
     bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);

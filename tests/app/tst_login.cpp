@@ -3,6 +3,7 @@
 
 #include "DSConnection.h"
 #include "IniFile.h"
+#include "TlsSupport.h"
 #include "app/ExternalAddress.h"
 #include "app/dosyaindiru.h"
 #include "app/formistekyeniu.h"
@@ -16,10 +17,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QToolButton>
 
@@ -219,6 +222,51 @@ private slots:
         } else {
             QCOMPARE(desktop->texts(), QStringList{WrongCredentials});
         }
+    }
+
+    // The sample dealer logs in over TLS, the client trusting exactly the server's certificate;
+    // the same client with another certificate pinned gets the connection failure.
+    void loginOverTls()
+    {
+        QTemporaryDir dir;
+        for (const QString &name : {QStringLiteral("sunucu"), QStringLiteral("baska")}) {
+            QProcess openssl;
+            openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                      "-nodes", "-keyout", dir.filePath(name + ".key"), "-out", dir.filePath(name + ".pem"),
+                                      "-days", "1", "-subj", "/CN=" + name, "-addext", "subjectAltName=IP:127.0.0.1"});
+            QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+        }
+        TestServer tls(dir.filePath("sunucu.pem"), dir.filePath("sunucu.key"));
+        QVERIFY(tls.started());
+        QVERIFY(tls.registerWorkstation("KARADENIZ"));
+        vorpa::setRetryDelay(std::chrono::milliseconds(0));
+        vorpa::InstallRetryMessages();
+        bagc->setPort(QString::number(tls.port()));
+        const auto trust = [&](const char *name) {
+            QString error;
+            return vorpa::loadTrustedCertificates(dir.filePath(QString::fromLatin1(name) + ".pem"), &error);
+        };
+
+        bagc->setTlsTrust(trust("baska"));
+        Tgirisform refused(nullptr, *bagc, *sbilgi);
+        refused.show();
+        typeAndLogIn(refused, "karadeniz", "4444");
+        QVERIFY(refused.result() != vorpa::ModalResult::Ok);
+        QCOMPARE(desktop->messages.size(), 12);
+        QCOMPARE(desktop->messages.first().text,
+                 QStringLiteral("Sunucuyla güvenli bağlantı kurulamadı (127.0.0.1:%1): Sunucunun sertifikası güvenilir değil")
+                     .arg(tls.port()));
+        QCOMPARE(desktop->messages.last().text, QStringLiteral("Bağlantı Kurulamadı !"));
+
+        desktop->messages.clear();
+        bagc->setTlsTrust(trust("sunucu"));
+        Tgirisform login(nullptr, *bagc, *sbilgi);
+        login.show();
+        typeAndLogIn(login, "karadeniz", "4444");
+        QCOMPARE(login.result(), vorpa::ModalResult::Ok);
+        QVERIFY(desktop->messages.isEmpty());
+        QCOMPARE(sbilgi->ADI(), QStringLiteral("KARADENIZ"));
+        server->pointClientAtServer();
     }
 
     void outdatedVersionStartsTheUpdate_data()
