@@ -2,11 +2,15 @@
 #include "NetworkErrorText.h"
 #include "RemoteError.h"
 #include "TurkishTranslations.h"
+#include "MorvaneStyle.h"
+#include "utils.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMetaEnum>
 #include <QLabel>
 #include <QPushButton>
@@ -40,6 +44,17 @@ QString connectError(const QString &host, quint16 port)
     return QStringLiteral("<bağlandı>");
 }
 
+// Pictures for the documentation, made only when VORPA_SCREENSHOT_DIR names a folder.
+void screenshot(QWidget &window, const char *name)
+{
+    const QString dir = qEnvironmentVariable("VORPA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    window.show();
+    QTest::qWait(200);
+    QVERIFY(window.grab().save(dir + u'/' + QLatin1String(name)));
+}
+
 } // namespace
 
 // Qt's standard texts and the connection's failures reach the user in Turkish.
@@ -53,6 +68,7 @@ private slots:
         QString error;
         QVERIFY2(vorpa::InstallTurkishTranslations(&error), qPrintable(error));
         QVERIFY(vorpa::InstallTurkishTranslations()); // a second call changes nothing
+        vorpa::ApplyNamedStyle(*qApp, QStringLiteral("morvane"));
     }
 
     void editMenuAndButtons()
@@ -91,6 +107,8 @@ private slots:
             labels << label->text().remove(u'&');
         QVERIFY2(labels.contains(QStringLiteral("Dosya adı:")), qPrintable(labels.join(u'|')));
         QVERIFY2(labels.contains(QStringLiteral("Dosyaların türü:")), qPrintable(labels.join(u'|')));
+        dialog.resize(720, 420);
+        screenshot(dialog, "save-dialog-tr.png");
     }
 
     // The connection's failure names the server and says what happened in Turkish words.
@@ -100,8 +118,10 @@ private slots:
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 port = probe.serverPort();
         probe.close();
-        QCOMPARE(connectError(QStringLiteral("127.0.0.1"), port),
-                 QStringLiteral("Sunucuya bağlanılamadı (127.0.0.1:%1): Bağlantı reddedildi").arg(port));
+        const QString refused = connectError(QStringLiteral("127.0.0.1"), port);
+        QCOMPARE(refused, QStringLiteral("Sunucuya bağlanılamadı (127.0.0.1:%1): Bağlantı reddedildi").arg(port));
+        const auto box = vorpa::buildMessageBox({QStringLiteral("Vorpa Otomotiv B2B"), refused, std::nullopt});
+        screenshot(*box, "connection-failure-tr.png");
         QCOMPARE(connectError(QStringLiteral("sunucu.invalid"), 9090),
                  QStringLiteral("Sunucuya bağlanılamadı (sunucu.invalid:9090): Sunucu adı bulunamadı"));
     }
