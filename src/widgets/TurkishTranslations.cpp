@@ -7,6 +7,31 @@
 
 namespace vorpa {
 
+namespace {
+
+// Texts Qt shows that its Turkish translation (6.4) does not carry yet: the kind of a folder or
+// drive in the file dialogs' lists.
+class MissingTurkishTexts : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") == 0) {
+            if (qstrcmp(sourceText, "Folder") == 0)
+                return QStringLiteral("Klasör");
+            if (qstrcmp(sourceText, "Drive") == 0)
+                return QStringLiteral("Sürücü");
+        }
+        return {};
+    }
+};
+
+} // namespace
+
 bool InstallTurkishTranslations(QString *error)
 {
     // One translator for the program's life; loading twice must not stack a second one.
@@ -24,6 +49,7 @@ bool InstallTurkishTranslations(QString *error)
         return false;
     }
     installed = translator;
+    QCoreApplication::installTranslator(new MissingTurkishTexts(QCoreApplication::instance()));
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -91,7 +93,12 @@ private slots:
     // The dialog behind every "Excel Kaydet".
     void saveDialog()
     {
-        QFileDialog dialog(nullptr, QString(), QDir::tempPath(), QStringLiteral("Excel (*.xlsx)"));
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("Raporlar")));
+        QFile sheet(folder.filePath(QStringLiteral("Stok Listesi.xlsx")));
+        QVERIFY(sheet.open(QIODevice::WriteOnly));
+        sheet.close();
+        QFileDialog dialog(nullptr, QString(), folder.path(), QStringLiteral("Excel (*.xlsx)"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.show();
@@ -107,7 +114,12 @@ private slots:
             labels << label->text().remove(u'&');
         QVERIFY2(labels.contains(QStringLiteral("Dosya adı:")), qPrintable(labels.join(u'|')));
         QVERIFY2(labels.contains(QStringLiteral("Dosyaların türü:")), qPrintable(labels.join(u'|')));
-        dialog.resize(720, 420);
+        // The kind column of the list, which Qt's own translation leaves in English.
+        const auto *files = dialog.findChild<QFileSystemModel *>();
+        QVERIFY(files);
+        QTRY_COMPARE(files->index(folder.filePath(QStringLiteral("Raporlar")), 2).data().toString(),
+                      QStringLiteral("Klasör"));
+        dialog.resize(720, 360);
         screenshot(dialog, "save-dialog-tr.png");
     }
 
