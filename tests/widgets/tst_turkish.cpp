@@ -37,7 +37,7 @@ QString connectError(const QString &host, quint16 port)
     vorpa::DSConnection connection;
     connection.setHostName(host);
     connection.setPort(port);
-    connection.setConnectTimeout(5000);
+    connection.setConnectTimeout(30000); // a slow resolver must not turn "not found" into a time-out
     try {
         connection.Open();
     } catch (const vorpa::RemoteError &e) {
