@@ -2,22 +2,21 @@
 
 #include "DateText.h"
 #include "LogText.h"
+#include "LoginCase.h"
 #include "Store.h"
 #include "StoreError.h"
 
-#include <QLocale>
 #include <QSqlQuery>
 
 namespace vorpa {
 
 namespace {
 
-/// The login window turns everything typed into upper case under Turkish rules, so names and
-/// passwords are stored that way to be matchable at all.
+/// The login window turns everything typed into upper case, so names and passwords are stored
+/// by the same rule to be matchable at all.
 QString asTyped(const QString &text)
 {
-    static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
-    return turkish.toUpper(text.trimmed());
+    return loginUpperCase(text.trimmed());
 }
 
 int requireNumber(const QString &text, const char *option)

@@ -4,6 +4,7 @@
 #include "LogText.h"
 #include "OperationBindings.h"
 #include "RemoteServer.h"
+#include "TlsSupport.h"
 #include "SampleData.h"
 #include "ServerMethods1.h"
 #include "Store.h"
@@ -133,6 +134,19 @@ bool AppServer::start(QString *error)
         limits.maxConnections = fit;
     }
     m_remote->setLimits(limits);
+    if (!m_options.tlsCertificate.isEmpty() || !m_options.tlsKey.isEmpty()) {
+        QString reason = QStringLiteral("--tls-cert ile --tls-key birlikte verilmelidir.");
+        std::optional<TlsIdentity> identity;
+        if (!m_options.tlsCertificate.isEmpty() && !m_options.tlsKey.isEmpty())
+            identity = loadTlsIdentity(m_options.tlsCertificate, m_options.tlsKey, &reason);
+        if (!identity) {
+            if (error)
+                *error = QStringLiteral("TLS kimliği yüklenemedi: %1").arg(reason);
+            m_remote.reset();
+            return false;
+        }
+        m_remote->setTlsIdentity(std::make_shared<const TlsIdentity>(std::move(*identity)));
+    }
     if (!m_remote->listen(m_options.address, m_options.port)) {
         if (error)
             *error = QStringLiteral("TCP portu açılamadı (%1): %2").arg(m_options.port).arg(m_remote->errorString());

@@ -34,6 +34,9 @@ public:
         /// A web request must arrive, and its answer keep moving, within this.
         std::chrono::milliseconds webRequestTimeout = std::chrono::seconds(20);
         int maxWebConnections = 100;
+        // Both set: the remote-call port speaks TLS with this PEM certificate (chain) and key.
+        QString tlsCertificate;
+        QString tlsKey;
     };
 
     explicit AppServer(const Options &options);

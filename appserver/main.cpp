@@ -74,6 +74,8 @@ int main(int argc, char *argv[])
          QStringLiteral("s")},
         {QStringLiteral("web-timeout"), QStringLiteral("Web isteğinin tamamlanma süresi, saniye (varsayılan 20)."),
          QStringLiteral("s")},
+        {QStringLiteral("tls-cert"), QStringLiteral("TCP portunda TLS: PEM sertifika (zinciri) dosyası."), QStringLiteral("file")},
+        {QStringLiteral("tls-key"), QStringLiteral("TCP portunda TLS: sertifikanın PEM özel anahtarı."), QStringLiteral("file")},
         {QStringLiteral("workstation"), QStringLiteral("Bilgisayar kimliği."), QStringLiteral("id")},
         {QStringLiteral("user"), QStringLiteral("Kullanıcı adı."), QStringLiteral("name")},
         {QStringLiteral("name"), QStringLiteral("Yeni kullanıcının adı."), QStringLiteral("name")},
@@ -131,6 +133,8 @@ int main(int argc, char *argv[])
         limits.writeTimeout = std::chrono::seconds(write);
         options.webRequestTimeout = std::chrono::seconds(web);
     }
+    options.tlsCertificate = parser.value(QStringLiteral("tls-cert"));
+    options.tlsKey = parser.value(QStringLiteral("tls-key"));
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1 || (positional.size() == 1 && !vorpa::AdminCommands::isCommand(positional.first()))) {
@@ -160,7 +164,8 @@ int main(int argc, char *argv[])
         err << error << Qt::endl;
         return 1;
     }
-    out << "listening tcp=" << server.port() << " web=" << server.webPort() << Qt::endl;
+    out << "listening tcp=" << server.port() << " web=" << server.webPort()
+        << (options.tlsCertificate.isEmpty() ? "" : " tls") << Qt::endl;
 
     vorpa::ShutdownSignals shutdownSignals;
     QObject::connect(&shutdownSignals, &vorpa::ShutdownSignals::shutdownRequested, &app, &QCoreApplication::quit);

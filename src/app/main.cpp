@@ -1,5 +1,6 @@
 #include "app/ClientOptions.h"
 #include "MorvaneStyle.h"
+#include "TurkishTranslations.h"
 #include "mainwindow/Unit1.h"
 #include "utils.h"
 
@@ -39,6 +40,9 @@ int main(int argc, char *argv[])
 #ifdef VORPA_HAVE_WEBENGINE
     vorpa::InstallWebEngineBrowser();
 #endif
+    QString translationError;
+    if (!vorpa::InstallTurkishTranslations(&translationError))
+        std::fprintf(stderr, "%s\n", qUtf8Printable(translationError));
     vorpa::ServerEndpoint::setCurrent(options.endpoint);
     vorpa::InstallDesktopHandlers();
     QString styleError;

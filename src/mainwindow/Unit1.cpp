@@ -164,6 +164,7 @@ void TForm1::PointConnectionAtServer()
     const vorpa::ServerEndpoint &server = vorpa::ServerEndpoint::current();
     FBagc->setHostName(server.host);
     FBagc->setPort(QString::number(server.port));
+    FBagc->setTlsTrust(server.tlsTrust);
 }
 
 void TForm1::BuildControls()
@@ -278,7 +279,8 @@ void TForm1::BuildGeneralMenu()
 bool TForm1::LoginAndApplyRole()
 {
     {
-        Tgirisform login(this, *FBagc, *FSbilgi);
+        // Owned by the desktop, not by this still hidden window, so it gets its own taskbar entry.
+        Tgirisform login(nullptr, *FBagc, *FSbilgi);
         if (login.exec() != vorpa::ModalResult::Ok) {
             vorpa::EndProcess(0);
             return false;

@@ -3,6 +3,7 @@
 #include "Dispatcher.h"
 #include "FrameBuffer.h"
 #include "ProtocolError.h"
+#include "TlsSupport.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -548,6 +549,17 @@ void RemoteServer::setLimits(const ServerLimits &limits) { d->settings.limits = 
 const ServerLimits &RemoteServer::limits() const { return d->settings.limits; }
 
 void RemoteServer::setSocketFactory(SocketFactory factory) { d->settings.socketFactory = std::move(factory); }
+
+void RemoteServer::setTlsIdentity(std::shared_ptr<const TlsIdentity> identity)
+{
+    if (!identity) {
+        d->settings.socketFactory = {};
+        return;
+    }
+    d->settings.socketFactory = [identity](qintptr descriptor, QObject *parent) {
+        return acceptConnection(descriptor, identity.get(), parent);
+    };
+}
 
 bool RemoteServer::listen(const QHostAddress &address, quint16 port)
 {

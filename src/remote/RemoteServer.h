@@ -15,6 +15,7 @@ class QTcpSocket;
 namespace vorpa {
 
 class Dispatcher;
+struct TlsIdentity;
 
 /// What keeps the server up whatever its callers do. Defaults are what a deployment uses;
 /// tests shorten the time-outs.
@@ -65,6 +66,9 @@ public:
     const ServerLimits &limits() const;
     /// Set before listen(); the default makes a plain QTcpSocket.
     void setSocketFactory(SocketFactory factory);
+    /// With an identity every connection is encrypted with TLS, and a client that does not
+    /// complete the handshake is dropped (set before listen()). Without one: plain TCP.
+    void setTlsIdentity(std::shared_ptr<const TlsIdentity> identity);
 
     /// Port 0 picks a free port; port() tells which.
     bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
