@@ -114,7 +114,7 @@ double ServerMethods1::customerBalance(int carino) const
         "SELECT SUM(BORC - ALACAK) FROM cari_hareket WHERE CARINO = ?"), {carino}, 0.0).toDouble());
 }
 
-DataSet ServerMethods1::stockQuery(const QString &where, const QVariantList &values, int limit) const
+QString ServerMethods1::stockSql(const QString &where, int limit)
 {
     QString sql = kStockSelect;
     if (!where.isEmpty())
@@ -122,6 +122,12 @@ DataSet ServerMethods1::stockQuery(const QString &where, const QVariantList &val
     sql += QStringLiteral(" ORDER BY s.BARKOD");
     if (limit > 0)
         sql += QStringLiteral(" LIMIT %1").arg(limit);
+    return sql;
+}
+
+DataSet ServerMethods1::stockQuery(const QString &where, const QVariantList &values, int limit) const
+{
+    const QString sql = stockSql(where, limit);
     if (m_store.isSqlite()) {
         QSqlDatabase db = m_store.database();
         return vorpa::sqliteQueryToDataSet(db, sql, values, kStockFields);

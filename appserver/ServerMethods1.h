@@ -23,6 +23,10 @@ class ServerMethods1 {
 public:
     explicit ServerMethods1(vorpa::Store &store);
 
+    /// The statement behind the stock lists (search, new items, campaign items) for a condition
+    /// on the stock table s and a row limit (0: none); benchmarks read it to compare with.
+    static QString stockSql(const QString &where, int limit);
+
     // Session
     std::unique_ptr<TSonucBilgisi> BuyukGetir(const QString &idsi);
 
