@@ -125,15 +125,15 @@ QString ServerMethods1::stockSql(const QString &where, int limit)
     return sql;
 }
 
-DataSet ServerMethods1::stockQuery(const QString &where, const QVariantList &values, int limit) const
+vorpa::EncodedTable ServerMethods1::stockQuery(const QString &where, const QVariantList &values, int limit) const
 {
     const QString sql = stockSql(where, limit);
     if (m_store.isSqlite()) {
         QSqlDatabase db = m_store.database();
-        return vorpa::sqliteQueryToDataSet(db, sql, values, kStockFields);
+        return vorpa::sqliteQueryToPacket(db, sql, values, kStockFields);
     }
     QSqlQuery query = m_store.run(sql, values);
-    return vorpa::queryToDataSet(query, kStockFields);
+    return vorpa::EncodedTable::fromDataSet(vorpa::queryToDataSet(query, kStockFields));
 }
 
 // --- Session --------------------------------------------------------------------------------
@@ -176,7 +176,7 @@ std::unique_ptr<TSonucBilgisi> ServerMethods1::BuyukGetir(const QString &idsi)
 
 // --- Catalogue, information and feeds -------------------------------------------------------
 
-DataSet ServerMethods1::VorpaStokAraGetir(const QString &kod, const TSonucBilgisi *bilgi)
+vorpa::EncodedTable ServerMethods1::VorpaStokAraGetir(const QString &kod, const TSonucBilgisi *bilgi)
 {
     requireSession(bilgi);
     if (kod.size() > 200)
@@ -239,13 +239,13 @@ DataSet ServerMethods1::StokHareketVer(int carino, int stokno)
     return data;
 }
 
-DataSet ServerMethods1::YenilerVer2(int carino)
+vorpa::EncodedTable ServerMethods1::YenilerVer2(int carino)
 {
     requireCustomer(carino);
     return stockQuery(QStringLiteral("s.Y = 1"), {}, 0);
 }
 
-DataSet ServerMethods1::KampanyaliVer2(int cario, int satici)
+vorpa::EncodedTable ServerMethods1::KampanyaliVer2(int cario, int satici)
 {
     requireCustomer(cario);
     // Role 4 dealers do not take part in campaigns.

@@ -139,10 +139,14 @@ int largeResult(const QString &database, int carino)
     const vorpa::CallMessage call{1, QStringLiteral("TServerMethods1.YenilerVer2"), {vorpa::WireValue::fromInt32(carino)}};
 
     sqlite3 *plain = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &plain, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    // Opened as the server's own connections are: no connection mutex, the file mapped.
+    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &plain, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr)
+        != SQLITE_OK) {
         std::fprintf(stderr, "SQLite: %s\n", sqlite3_errmsg(plain));
         return 1;
     }
+    sqlite3_exec(plain, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
     const QByteArray sql = ServerMethods1::stockSql(QStringLiteral("s.Y = 1"), 0).toUtf8();
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(plain, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
