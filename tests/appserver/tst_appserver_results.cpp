@@ -4,6 +4,7 @@
 // copy straight from SQLite, the encoding into the frame), the answer must not change by a bit.
 
 #include "DataSet.h"
+#include "EncodedTable.h"
 #include "QueryTable.h"
 #include "ServerFixture.h"
 #include "Store.h"
@@ -11,6 +12,7 @@
 #include "proxim.h"
 
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -200,6 +202,51 @@ private slots:
             QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("customer %1: %2").arg(carino).arg(why)));
         }
         QVERIFY(lines > 0);
+    }
+
+    // The copy into the wire form against the copy into a dataset, on the cells that could tell
+    // them apart: nulls in every type, texts that are not plain ASCII or not UTF-8 at all, a
+    // byte order mark, numbers read from text columns and texts from number columns, dates.
+    void wireFormMatchesDataSet()
+    {
+        QTemporaryDir dir;
+        vorpa::Store store(dir.filePath(QStringLiteral("cells.db")));
+        store.write([](QSqlDatabase &db) {
+            vorpa::Store::run(db, QStringLiteral("CREATE TABLE t (N INTEGER, I INTEGER, D REAL, S TEXT, T TEXT, B BLOB)"));
+            vorpa::Store::run(db, QStringLiteral(
+                "INSERT INTO t VALUES (1, 42, 1.5, 'ADET', '2024-02-29 13:45:00', X'00FF'),"
+                " (2, NULL, NULL, NULL, NULL, NULL),"
+                " (3, -7, 0.1, 'DEBRİYAJ KÖRÜĞÜ ŞÇĞ', '2024-01-01', X''),"
+                " (4, 2147483647, -0.0, CAST(X'41C328' AS TEXT), '', NULL),"
+                " (5, -2147483648, 1e300, CAST(X'EFBBBF414243' AS TEXT), '1899-12-30 00:00:00', X'414243'),"
+                " (6, 0, 3, '', '2025-12-31 23:59:59', X'C3')"));
+        });
+        QSqlDatabase db = store.database();
+        const QList<FieldDef> fields = {intField("N"), intField("I"), doubleField("D"), textField("S"),
+                                        dateField("T"), {QStringLiteral("B"), vorpa::FieldType::Bytes},
+                                        textField("NUMBER_AS_TEXT"), doubleField("TEXT_AS_NUMBER"),
+                                        {QStringLiteral("BIG"), vorpa::FieldType::Int64},
+                                        {QStringLiteral("FLAG"), vorpa::FieldType::Boolean}};
+        const QString sql = QStringLiteral("SELECT N, I, D, S, T, B, D * 3, S, I * 1000000, I FROM t WHERE N >= ? ORDER BY N");
+        // Twice, so that the second run takes the kept statement.
+        for (int run = 0; run < 2; ++run) {
+            const DataSet want = vorpa::sqliteQueryToDataSet(db, sql, {1}, fields);
+            const vorpa::EncodedTable got = vorpa::sqliteQueryToPacket(db, sql, {1}, fields);
+            QCOMPARE(got.recordCount(), 6);
+            QCOMPARE(got.bytes(), vorpa::EncodedTable::fromDataSet(want).bytes());
+            QCOMPARE(difference(got.toDataSet(), want), QString());
+        }
+        // A number too large for a 32-bit column is refused by both, and the statement is
+        // handed back so that the next call works.
+        const QString tooLarge = QStringLiteral("SELECT I * 10 FROM t WHERE N = ?");
+        QVERIFY_THROWS_EXCEPTION(vorpa::DataSetError, vorpa::sqliteQueryToDataSet(db, tooLarge, {4}, {intField("X")}));
+        QVERIFY_THROWS_EXCEPTION(vorpa::DataSetError, vorpa::sqliteQueryToPacket(db, tooLarge, {4}, {intField("X")}));
+        QCOMPARE(vorpa::sqliteQueryToPacket(db, tooLarge, {3}, {intField("X")}).toDataSet().intValue(0, 0), -70);
+        // No rows: the header alone, and an empty dataset back.
+        const vorpa::EncodedTable none = vorpa::sqliteQueryToPacket(db, sql, {99}, fields);
+        QCOMPARE(none.bytes(), vorpa::EncodedTable::fromDataSet(DataSet(fields)).bytes());
+        QCOMPARE(none.toDataSet().recordCount(), 0);
+        QCOMPARE(none.toDataSet().fieldCount(), int(fields.size()));
     }
 
 private:
