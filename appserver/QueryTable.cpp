@@ -6,6 +6,7 @@
 
 #include <QByteArrayView>
 #include <QSqlDriver>
+#include <QSqlRecord>
 
 #include <sqlite3.h>
 
@@ -193,6 +194,41 @@ DataSet sqliteQueryToDataSet(QSqlDatabase &db, const QString &sql, const QVarian
     statement.expectDone(rc);
     data.first();
     return data;
+}
+
+QVariantList firstRow(QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    QVariantList out;
+    if (db.driverName() != QLatin1String("QSQLITE")) {
+        QSqlQuery query = Store::run(db, sql, values);
+        if (query.next()) {
+            for (int c = 0; c < query.record().count(); ++c)
+                out << (query.isNull(c) ? QVariant() : query.value(c));
+        }
+        return out;
+    }
+    BoundStatement statement(db, sql, values);
+    sqlite3_stmt *raw = statement.get();
+    const int rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW) {
+        const int count = sqlite3_column_count(raw);
+        out.reserve(count);
+        for (int c = 0; c < count; ++c) {
+            switch (sqlite3_column_type(raw, c)) {
+            case SQLITE_INTEGER: out << QVariant(qlonglong(sqlite3_column_int64(raw, c))); break;
+            case SQLITE_FLOAT: out << QVariant(sqlite3_column_double(raw, c)); break;
+            case SQLITE_TEXT: out << QVariant(textOf(raw, c)); break;
+            case SQLITE_BLOB:
+                out << QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(raw, c)),
+                                           sqlite3_column_bytes(raw, c)));
+                break;
+            default: out << QVariant(); break;
+            }
+        }
+        return out;
+    }
+    statement.expectDone(rc);
+    return out;
 }
 
 EncodedTable sqliteQueryToPacket(QSqlDatabase &db, const QString &sql, const QVariantList &values,

@@ -27,6 +27,12 @@ DataSet sqliteQueryToDataSet(QSqlDatabase &db, const QString &sql, const QVarian
 EncodedTable sqliteQueryToPacket(QSqlDatabase &db, const QString &sql, const QVariantList &values,
                                  const QList<FieldDef> &fields);
 
+/// The first row of a query as values (integers as qlonglong, reals as double, texts as QString,
+/// blobs as QByteArray, null as an invalid QVariant), or an empty list when there is none: for
+/// the lookups every call makes (the session, the customer), through the connection's kept
+/// statement on SQLite.
+QVariantList firstRow(QSqlDatabase &db, const QString &sql, const QVariantList &values);
+
 /// Shorthands for column declarations.
 inline FieldDef intField(const char *name) { return {QString::fromLatin1(name), FieldType::Int32}; }
 inline FieldDef doubleField(const char *name) { return {QString::fromLatin1(name), FieldType::Double}; }
