@@ -121,6 +121,35 @@ int plainRead(sqlite3_stmt *statement)
     return rows;
 }
 
+// One 500-row search at a time: the server's own time (call log), its encoding, and the
+// client's decoding of the frame into a dataset, which the concurrent runs above share the same
+// two cores with.
+void searchOneAtATime(vorpa::Dispatcher &dispatcher, const qint64 &operationMicroseconds)
+{
+    constexpr int kRuns = 51;
+    const vorpa::CallMessage call{2, QStringLiteral("TServerMethods1.VorpaStokAraGetir"),
+                                  {vorpa::WireValue::fromString(kSearch), vorpa::WireValue::fromRecord(dealer.toJson())}};
+    std::vector<double> operationMs, answerMs, decodeMs;
+    int rows = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray frame = dispatcher.answer(call);
+        answerMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        operationMs.push_back(double(operationMicroseconds) / 1e3);
+        clock.restart();
+        auto message = vorpa::FrameCodec::decode(frame.mid(vorpa::FrameCodec::HeaderSize));
+        auto *reply = std::get_if<vorpa::ReplyMessage>(&message);
+        rows = reply ? reply->result.takeTable().recordCount() : -1;
+        decodeMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::printf("Search of %d rows, one call at a time (median of %d):\n"
+                "  operation (call log)       %7.2f ms\n"
+                "  operation + encoding       %7.2f ms\n"
+                "  client decoding            %7.2f ms\n",
+                rows, kRuns, median(operationMs), median(answerMs), median(decodeMs));
+}
+
 int largeResult(const QString &database, int carino)
 {
     constexpr int kRuns = 9;
@@ -136,6 +165,7 @@ int largeResult(const QString &database, int carino)
         operationMicroseconds = microseconds;
         failure = why;
     });
+    searchOneAtATime(dispatcher, operationMicroseconds);
     const vorpa::CallMessage call{1, QStringLiteral("TServerMethods1.YenilerVer2"), {vorpa::WireValue::fromInt32(carino)}};
 
     sqlite3 *plain = nullptr;
