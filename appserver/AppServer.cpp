@@ -110,6 +110,7 @@ bool AppServer::prepareStore()
     restrictToOwner(m_store->databaseName());
     if (m_store->hasSchema()) {
         m_store->ensureSearchIndex();
+        m_store->ensureStockOrderIndexes();
         return false;
     }
     m_store->createSchema();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataSet.h"
+#include "EncodedTable.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -19,6 +20,18 @@ DataSet queryToDataSet(QSqlQuery &query, const QList<FieldDef> &fields);
 /// raises StoreError on failure.
 DataSet sqliteQueryToDataSet(QSqlDatabase &db, const QString &sql, const QVariantList &values,
                              const QList<FieldDef> &fields);
+
+/// The same rows written straight into their wire form, for an answer that is only sent: no
+/// dataset and no UTF-16 copy of every text in between. The cells are the ones
+/// sqliteQueryToDataSet gives, to the bit.
+EncodedTable sqliteQueryToPacket(QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                                 const QList<FieldDef> &fields);
+
+/// The first row of a query as values (integers as qlonglong, reals as double, texts as QString,
+/// blobs as QByteArray, null as an invalid QVariant), or an empty list when there is none: for
+/// the lookups every call makes (the session, the customer), through the connection's kept
+/// statement on SQLite.
+QVariantList firstRow(QSqlDatabase &db, const QString &sql, const QVariantList &values);
 
 /// Shorthands for column declarations.
 inline FieldDef intField(const char *name) { return {QString::fromLatin1(name), FieldType::Int32}; }

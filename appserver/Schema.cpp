@@ -111,6 +111,14 @@ const char *const kTables[] = {
     "CREATE INDEX istasyon_kullanici ON istasyon (KULLANICINO)",
 };
 
+// The stock lists come in code order: read along these, a list needs no sort of its wide rows,
+// and the new and campaign lists read only their own items instead of the whole catalogue.
+const char *const kStockOrderIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS stok_barkod ON stok (BARKOD)",
+    "CREATE INDEX IF NOT EXISTS stok_yeni ON stok (BARKOD) WHERE Y = 1",
+    "CREATE INDEX IF NOT EXISTS stok_kampanya ON stok (BARKOD) WHERE K > 0",
+};
+
 // A trigram index over the stock search text, kept in step with stok by triggers: a search for
 // "%BOSCH%" then reads the few matching rows instead of scanning the whole catalogue. Case-
 // sensitive GLOB keeps the match exactly that of LIKE on the (already upper-cased) search text.
@@ -136,6 +144,14 @@ QStringList searchIndexStatements()
     return out;
 }
 
+QStringList stockOrderIndexStatements()
+{
+    QStringList out;
+    for (const char *sql : kStockOrderIndexes)
+        out << QString::fromLatin1(sql);
+    return out;
+}
+
 QStringList schemaStatements(bool sqlite)
 {
     QStringList out;
@@ -146,6 +162,7 @@ QStringList schemaStatements(bool sqlite)
         sql.replace(QLatin1String("{BLOB}"), sqlite ? QLatin1String("BLOB") : QLatin1String("BYTEA"));
         out << sql;
     }
+    out << stockOrderIndexStatements();
     if (sqlite)
         out << searchIndexStatements();
     return out;

@@ -12,6 +12,8 @@ QStringList schemaStatements(bool sqlite);
 /// the stock table (also run on a database made before the index existed).
 QStringList searchIndexStatements();
 
+/// The indexes the stock lists are read along (they exist already when run again).
+QStringList stockOrderIndexStatements();
 /// The name of the trigram index table.
 inline constexpr const char *kSearchIndexTable = "stok_arama";
 

@@ -58,21 +58,22 @@ ServerMethods1::Caller ServerMethods1::requireSession(const TSonucBilgisi *recor
 {
     if (!record)
         refuse(QStringLiteral("Oturum bilgisi gönderilmedi."));
-    QSqlQuery q = m_store.run(QStringLiteral(
+    QSqlDatabase db = m_store.database();
+    const QVariantList q = vorpa::firstRow(db, QStringLiteral(
         "SELECT SIRANO, CARINO, MUSTERITIPI, SATICINO, ADI, SIFRE, AKTIF FROM kullanici WHERE SIRANO = ?"),
         {record->Sirano()});
-    if (!q.next() || q.value(5).toString() != record->SIFRE())
+    if (q.isEmpty() || q.at(5).toString() != record->SIFRE())
         refuse(QStringLiteral("Oturum bilgisi geçersiz; lütfen yeniden giriş yapınız."));
-    if (q.value(6).toInt() != 1)
+    if (q.at(6).toInt() != 1)
         refuse(QStringLiteral("Kullanıcı hesabı aktif değil."));
     Caller caller;
-    caller.sirano = q.value(0).toInt();
-    caller.role = q.value(2).toInt();
-    caller.saticiNo = q.value(3).toInt();
-    caller.adi = q.value(4).toString();
-    caller.ownCarino = q.value(1).toInt();
+    caller.sirano = q.at(0).toInt();
+    caller.role = q.at(2).toInt();
+    caller.saticiNo = q.at(3).toInt();
+    caller.adi = q.at(4).toString();
+    caller.ownCarino = q.at(1).toInt();
     caller.carino = record->CARINO();
-    if (!caller.isStaff() && record->CARINO() != q.value(1).toInt())
+    if (!caller.isStaff() && record->CARINO() != q.at(1).toInt())
         refuse(QStringLiteral("Bu cari hesap için yetkiniz yok."));
     // Staff work without a customer (0) or for one they may serve.
     if (caller.isStaff() && caller.carino != 0)
@@ -87,7 +88,9 @@ void ServerMethods1::requireRight(const Caller &caller, int carino) const
             refuse(QStringLiteral("Bu cari hesap için yetkiniz yok."));
         return;
     }
-    const QVariant seller = m_store.scalar(QStringLiteral("SELECT SATICINO FROM cari WHERE CARINO = ?"), {carino});
+    QSqlDatabase db = m_store.database();
+    const QVariantList found = vorpa::firstRow(db, QStringLiteral("SELECT SATICINO FROM cari WHERE CARINO = ?"), {carino});
+    const QVariant seller = found.isEmpty() ? QVariant() : found.first();
     if (!seller.isValid())
         refuse(QStringLiteral("Cari hesap bulunamadı (%1).").arg(carino));
     if (caller.sellerFilter() != 0 && seller.toInt() != caller.sellerFilter())
@@ -104,7 +107,8 @@ ServerMethods1::Caller ServerMethods1::requireStaff(const TSonucBilgisi *record)
 
 void ServerMethods1::requireCustomer(int carino) const
 {
-    if (carino <= 0 || !m_store.scalar(QStringLiteral("SELECT 1 FROM cari WHERE CARINO = ?"), {carino}).isValid())
+    QSqlDatabase db = m_store.database();
+    if (carino <= 0 || vorpa::firstRow(db, QStringLiteral("SELECT 1 FROM cari WHERE CARINO = ?"), {carino}).isEmpty())
         refuse(QStringLiteral("Cari hesap bulunamadı (%1).").arg(carino));
 }
 
@@ -114,7 +118,7 @@ double ServerMethods1::customerBalance(int carino) const
         "SELECT SUM(BORC - ALACAK) FROM cari_hareket WHERE CARINO = ?"), {carino}, 0.0).toDouble());
 }
 
-DataSet ServerMethods1::stockQuery(const QString &where, const QVariantList &values, int limit) const
+QString ServerMethods1::stockSql(const QString &where, int limit)
 {
     QString sql = kStockSelect;
     if (!where.isEmpty())
@@ -122,12 +126,18 @@ DataSet ServerMethods1::stockQuery(const QString &where, const QVariantList &val
     sql += QStringLiteral(" ORDER BY s.BARKOD");
     if (limit > 0)
         sql += QStringLiteral(" LIMIT %1").arg(limit);
+    return sql;
+}
+
+vorpa::EncodedTable ServerMethods1::stockQuery(const QString &where, const QVariantList &values, int limit) const
+{
+    const QString sql = stockSql(where, limit);
     if (m_store.isSqlite()) {
         QSqlDatabase db = m_store.database();
-        return vorpa::sqliteQueryToDataSet(db, sql, values, kStockFields);
+        return vorpa::sqliteQueryToPacket(db, sql, values, kStockFields);
     }
     QSqlQuery query = m_store.run(sql, values);
-    return vorpa::queryToDataSet(query, kStockFields);
+    return vorpa::EncodedTable::fromDataSet(vorpa::queryToDataSet(query, kStockFields));
 }
 
 // --- Session --------------------------------------------------------------------------------
@@ -170,7 +180,7 @@ std::unique_ptr<TSonucBilgisi> ServerMethods1::BuyukGetir(const QString &idsi)
 
 // --- Catalogue, information and feeds -------------------------------------------------------
 
-DataSet ServerMethods1::VorpaStokAraGetir(const QString &kod, const TSonucBilgisi *bilgi)
+vorpa::EncodedTable ServerMethods1::VorpaStokAraGetir(const QString &kod, const TSonucBilgisi *bilgi)
 {
     requireSession(bilgi);
     if (kod.size() > 200)
@@ -233,13 +243,13 @@ DataSet ServerMethods1::StokHareketVer(int carino, int stokno)
     return data;
 }
 
-DataSet ServerMethods1::YenilerVer2(int carino)
+vorpa::EncodedTable ServerMethods1::YenilerVer2(int carino)
 {
     requireCustomer(carino);
     return stockQuery(QStringLiteral("s.Y = 1"), {}, 0);
 }
 
-DataSet ServerMethods1::KampanyaliVer2(int cario, int satici)
+vorpa::EncodedTable ServerMethods1::KampanyaliVer2(int cario, int satici)
 {
     requireCustomer(cario);
     // Role 4 dealers do not take part in campaigns.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataSet.h"
+#include "EncodedTable.h"
 #include "baglantiu.h"
 #include "mobilstokunit.h"
 
@@ -23,15 +24,21 @@ class ServerMethods1 {
 public:
     explicit ServerMethods1(vorpa::Store &store);
 
+    /// The statement behind the stock lists (search, new items, campaign items) for a condition
+    /// on the stock table s and a row limit (0: none); benchmarks read it to compare with.
+    static QString stockSql(const QString &where, int limit);
+
     // Session
     std::unique_ptr<TSonucBilgisi> BuyukGetir(const QString &idsi);
 
     // Catalogue, information and feeds
-    vorpa::DataSet VorpaStokAraGetir(const QString &kod, const TSonucBilgisi *bilgi);
+    // The stock lists and the basket are answered in their wire form straight from the store;
+    // toDataSet() reads them back where rows are needed.
+    vorpa::EncodedTable VorpaStokAraGetir(const QString &kod, const TSonucBilgisi *bilgi);
     QByteArray ResimVer5(int stokno);
     vorpa::DataSet StokHareketVer(int carino, int stokno);
-    vorpa::DataSet YenilerVer2(int carino);
-    vorpa::DataSet KampanyaliVer2(int cario, int satici);
+    vorpa::EncodedTable YenilerVer2(int carino);
+    vorpa::EncodedTable KampanyaliVer2(int cario, int satici);
     std::unique_ptr<TAcilisEkranlariki> AcilisEkranlarVer2();
     QString KayanYaziGetir();
     QByteArray BannerResimVer2();
@@ -42,7 +49,7 @@ public:
     std::unique_ptr<TAcilisEkran> AcilisREklamVer(int sira);
 
     // Basket and order sending
-    vorpa::DataSet SepetVer2(int carino);
+    vorpa::EncodedTable SepetVer2(int carino);
     int SepetEkle2(const TSonucBilgisi *bilgim, int carino, int stokno, const QString &barkod, const QString &stokadi,
                    double miktar, double kdv, double fiyat, double ind1, int verenid, int k, double ind2, double ind3,
                    double ind4);
@@ -131,7 +138,7 @@ private:
     int invoiceCustomer(int idnosu) const;
     /// A report document on one customer, headed with its name, its code and the salesperson.
     vorpa::PdfDocument customerReport(const QString &title, int carino, const QString &saticiadi) const;
-    vorpa::DataSet stockQuery(const QString &where, const QVariantList &values, int limit) const;
+    vorpa::EncodedTable stockQuery(const QString &where, const QVariantList &values, int limit) const;
     vorpa::DataSet orderLines(const QString &where, const QVariantList &values) const;
     vorpa::DataSet customerList(const Caller &caller, const QString &where, const QVariantList &values) const;
     int storeMail(const QString &idsi, const QString &baslik, const QStringList &lines);

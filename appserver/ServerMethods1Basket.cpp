@@ -66,10 +66,10 @@ void storeLineAmounts(QSqlDatabase &db, int lineNo, double quantity, double pric
 
 } // namespace
 
-DataSet ServerMethods1::SepetVer2(int carino)
+vorpa::EncodedTable ServerMethods1::SepetVer2(int carino)
 {
     requireCustomer(carino);
-    QSqlQuery q = m_store.run(QStringLiteral(
+    static const QString sql = QStringLiteral(
         "SELECT b.SEC, b.TARIH, b.BARKOD, s.FINISHKOD, s.OEMNO, b.STOKADI, b.MIKTAR, b.BIRIMFIYAT, b.TUTAR,"
         " b.INDIRIMYAZI, b.NETBIRIMFIYAT, b.KDV, b.VERGITUTARI, b.NETTUTAR, COALESCE(u.ADI, ''), s.DURUM,"
         " b.SIRANO, 0, b.CARINO, b.TARIH, 0, b.STOKNO, b.INDIRIMORANI1, b.INDIRIMORANI2, b.INDIRIMORANI3,"
@@ -77,8 +77,8 @@ DataSet ServerMethods1::SepetVer2(int carino)
         " c.CARIKOD, c.CARIADI, s.OEM1, s.OEM2, s.OEM3, s.OEM4, b.STOKNO, s.URETICIKODU, s.DIGERADI, s.DPKOD,"
         " s.MARKA, s.MODEL, s.ANAGRUP, s.OZELKOD, s.PKOD, s.ELDEKI, b.INDIRIMORANI4, b.K"
         " FROM sepet b JOIN stok s ON s.STOKNO = b.STOKNO JOIN cari c ON c.CARINO = b.CARINO"
-        " LEFT JOIN kullanici u ON u.SIRANO = b.VERENIDNO WHERE b.CARINO = ? ORDER BY b.SIRANO"), {carino});
-    return vorpa::queryToDataSet(q, {
+        " LEFT JOIN kullanici u ON u.SIRANO = b.VERENIDNO WHERE b.CARINO = ? ORDER BY b.SIRANO");
+    static const QList<vorpa::FieldDef> fields = {
         intField("SEC"), dateField("VERILISTARIHI"), textField("BARKOD"), textField("FINISHKOD"), textField("OEMNO"),
         textField("STOKADI"), doubleField("MIKTAR"), doubleField("BIRIMFIYAT"), doubleField("TUTAR"),
         textField("INDIRIMYAZI"), doubleField("NETBIRIMFIYAT"), doubleField("KDV"), doubleField("VERGITUTARI"),
@@ -90,7 +90,13 @@ DataSet ServerMethods1::SepetVer2(int carino)
         textField("OEM1"), textField("OEM2"), textField("OEM3"), textField("OEM4"), intField("STOK_STOKNO"),
         textField("URETICIKODU"), textField("DIGERADI"), textField("DPKOD"), textField("MARKA"), textField("MODEL"),
         textField("ANAGRUP"), textField("OZELKOD"), textField("PKOD"), doubleField("KALAN"),
-        doubleField("INDIRIMORANI4"), intField("K")});
+        doubleField("INDIRIMORANI4"), intField("K")};
+    if (m_store.isSqlite()) {
+        QSqlDatabase db = m_store.database();
+        return vorpa::sqliteQueryToPacket(db, sql, {carino}, fields);
+    }
+    QSqlQuery q = m_store.run(sql, {carino});
+    return vorpa::EncodedTable::fromDataSet(vorpa::queryToDataSet(q, fields));
 }
 
 int ServerMethods1::SepetEkle2(const TSonucBilgisi *bilgim, int carino, int stokno, const QString &barkod,

@@ -4,6 +4,7 @@
 #include "StoreError.h"
 
 #include <QAtomicInt>
+#include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -18,14 +19,33 @@ namespace {
 
 QAtomicInt nextStoreId{0};
 
+struct CachedStatement {
+    sqlite3_stmt *statement = nullptr;
+    bool inHand = false;
+};
+
+// Enough for every hot statement (the search has one text per number of tokens); beyond it the
+// cache starts again rather than grow with texts that are not reused.
+constexpr int kMaxCachedStatements = 64;
+
 /// Removes the connections a thread opened when that thread ends, since a connection may only
-/// be closed by the thread that opened it.
+/// be closed by the thread that opened it; their kept statements are finalized first, as SQLite
+/// does not close a connection that still has statements.
 struct ThreadConnections {
     QStringList names;
+    QHash<QString, QHash<QByteArray, CachedStatement>> statements; // by connection name, then text
     ~ThreadConnections()
     {
-        for (const QString &name : names)
+        for (const QString &name : names) {
+            forget(name);
             QSqlDatabase::removeDatabase(name);
+        }
+    }
+    void forget(const QString &name)
+    {
+        const auto kept = statements.take(name);
+        for (const CachedStatement &c : kept)
+            sqlite3_finalize(c.statement);
     }
 };
 
@@ -53,6 +73,7 @@ Store::~Store()
 void Store::closeThreadConnection() const
 {
     const QString name = connectionName();
+    threadConnections.forget(name);
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase::database(name, false).close();
         QSqlDatabase::removeDatabase(name);
@@ -73,6 +94,8 @@ QSqlDatabase Store::database() const
         if (db.isOpen())
             return db;
     }
+    // Statements kept for a connection that is no longer open cannot be used again.
+    threadConnections.forget(name);
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase(m_driver, name);
     if (!threadConnections.names.contains(name))
@@ -128,6 +151,15 @@ bool Store::ensureSearchIndex()
     return true;
 }
 
+void Store::ensureStockOrderIndexes()
+{
+    const QStringList statements = stockOrderIndexStatements();
+    write([&](QSqlDatabase &db) {
+        for (const QString &sql : statements)
+            run(db, sql);
+    });
+}
+
 void Store::write(const std::function<void(QSqlDatabase &)> &work) const
 {
     QSqlDatabase db = database();
@@ -152,6 +184,58 @@ void Store::write(const std::function<void(QSqlDatabase &)> &work) const
         run(db, QStringLiteral("COMMIT"));
     else if (!db.commit())
         throw StoreError(errorText(db.lastError()).toStdString());
+}
+
+sqlite3 *Store::sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0 || !*static_cast<sqlite3 *const *>(handle.constData()))
+        throw StoreError("Veritabanı hatası: SQLite bağlantısı açık değil.");
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+sqlite3_stmt *Store::takeStatement(QSqlDatabase &db, const QByteArray &sql)
+{
+    sqlite3 *handle = sqliteHandle(db);
+    auto &kept = threadConnections.statements[db.connectionName()];
+    const auto found = kept.find(sql);
+    if (found != kept.end() && !found->inHand) {
+        found->inHand = true;
+        return found->statement;
+    }
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v3(handle, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        throw StoreError(QStringLiteral("Veritabanı hatası: %1").arg(QString::fromUtf8(sqlite3_errmsg(handle))).toStdString());
+    }
+    if (found == kept.end()) {
+        if (kept.size() >= kMaxCachedStatements) {
+            for (auto it = kept.begin(); it != kept.end();) {
+                if (it->inHand) {
+                    ++it;
+                } else {
+                    sqlite3_finalize(it->statement);
+                    it = kept.erase(it);
+                }
+            }
+        }
+        kept.insert(sql, CachedStatement{statement, true});
+    }
+    return statement;
+}
+
+void Store::releaseStatement(QSqlDatabase &db, const QByteArray &sql, sqlite3_stmt *statement)
+{
+    // Reset at once: a statement left stepping holds its read snapshot open.
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    auto &kept = threadConnections.statements[db.connectionName()];
+    const auto found = kept.find(sql);
+    if (found != kept.end() && found->statement == statement)
+        found->inHand = false;
+    else
+        sqlite3_finalize(statement);
 }
 
 QSqlQuery Store::prepare(QSqlDatabase &db, const QString &sql)

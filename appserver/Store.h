@@ -8,6 +8,9 @@
 #include <functional>
 #include <initializer_list>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace vorpa {
 
 /// The server's one database: opens a connection per calling thread (connections cannot cross
@@ -35,6 +38,8 @@ public:
     void createSchema();
     /// Adds the stock search index to a SQLite database made before it existed; true when it did.
     bool ensureSearchIndex();
+    /// Adds the indexes the stock lists are read along to a database made before them.
+    void ensureStockOrderIndexes();
 
     /// Runs work inside one write transaction: committed when it returns, rolled back when it
     /// raises (the exception goes on). Writers wait for each other instead of failing.
@@ -53,6 +58,15 @@ public:
                     const QVariant &fallback = {}) const;
     static QVariant scalar(QSqlDatabase &db, const QString &sql, const QVariantList &values = {},
                            const QVariant &fallback = {});
+
+    /// The SQLite handle of an open connection; raises StoreError when it has none.
+    static sqlite3 *sqliteHandle(const QSqlDatabase &db);
+    /// A compiled statement of db, a SQLite connection of the calling thread: compiled on its
+    /// first use and kept until the connection closes, so that the hot statements are not parsed
+    /// and planned again on every call. Hand it back with releaseStatement (it is then reset and
+    /// its bindings cleared); a statement already in hand gives a fresh one. Raises StoreError.
+    static sqlite3_stmt *takeStatement(QSqlDatabase &db, const QByteArray &sql);
+    static void releaseStatement(QSqlDatabase &db, const QByteArray &sql, sqlite3_stmt *statement);
 
 private:
     QString connectionName() const;

@@ -2,16 +2,27 @@
 // basket loads (SepetVer2) and a stock search that returns about 500 rows (VorpaStokAraGetir).
 // Google Benchmark reports the calls per second; the latency percentiles over every call of a run
 // are printed after it.
+// Then one stock list of all 20,000 items, answered one call at a time: the operation's own time
+// (what the call log shows), the encoding of its answer, and, measured in the same run, a plain
+// SQLite read of the same statement with every cell read in its own type, which is the most this
+// store allows; the ratio of the two is printed.
 
 #include "AppServer.h"
 #include "DSConnection.h"
+#include "Dispatcher.h"
+#include "OperationBindings.h"
+#include "ServerMethods1.h"
+#include "Store.h"
 #include "proxim.h"
 
 #include <QGuiApplication>
 #include <QMutex>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -80,6 +91,134 @@ double percentile(std::vector<double> values, double p)
     return values[index];
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Steps through the statement reading every cell as its stored type; returns the rows read.
+int plainRead(sqlite3_stmt *statement)
+{
+    int rows = 0;
+    qint64 sink = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        ++rows;
+        const int columns = sqlite3_column_count(statement);
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(statement, c)) {
+            case SQLITE_INTEGER: sink += sqlite3_column_int64(statement, c); break;
+            case SQLITE_FLOAT: sink += qint64(sqlite3_column_double(statement, c)); break;
+            case SQLITE_TEXT:
+                sink += *sqlite3_column_text(statement, c) + sqlite3_column_bytes(statement, c);
+                break;
+            default: break;
+            }
+        }
+    }
+    sqlite3_reset(statement);
+    benchmark::DoNotOptimize(sink);
+    return rows;
+}
+
+// One 500-row search at a time: the server's own time (call log), its encoding, and the
+// client's decoding of the frame into a dataset, which the concurrent runs above share the same
+// two cores with.
+void searchOneAtATime(vorpa::Dispatcher &dispatcher, const qint64 &operationMicroseconds)
+{
+    constexpr int kRuns = 51;
+    const vorpa::CallMessage call{2, QStringLiteral("TServerMethods1.VorpaStokAraGetir"),
+                                  {vorpa::WireValue::fromString(kSearch), vorpa::WireValue::fromRecord(dealer.toJson())}};
+    std::vector<double> operationMs, answerMs, decodeMs;
+    int rows = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray frame = dispatcher.answer(call);
+        answerMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        operationMs.push_back(double(operationMicroseconds) / 1e3);
+        clock.restart();
+        auto message = vorpa::FrameCodec::decode(frame.mid(vorpa::FrameCodec::HeaderSize));
+        auto *reply = std::get_if<vorpa::ReplyMessage>(&message);
+        rows = reply ? reply->result.takeTable().recordCount() : -1;
+        decodeMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::printf("Search of %d rows, one call at a time (median of %d):\n"
+                "  operation (call log)       %7.2f ms\n"
+                "  operation + encoding       %7.2f ms\n"
+                "  client decoding            %7.2f ms\n",
+                rows, kRuns, median(operationMs), median(answerMs), median(decodeMs));
+}
+
+int largeResult(const QString &database, int carino)
+{
+    constexpr int kRuns = 9;
+    vorpa::Store store(database);
+    // Every item new, so that the new items' list is the whole catalogue.
+    store.write([](QSqlDatabase &db) { vorpa::Store::run(db, QStringLiteral("UPDATE stok SET Y = 1")); });
+    ServerMethods1 methods(store);
+    vorpa::Dispatcher dispatcher;
+    vorpa::registerOperations(dispatcher, methods);
+    qint64 operationMicroseconds = 0;
+    QString failure;
+    dispatcher.setCallObserver([&](const QString &, qint64 microseconds, const QString &why) {
+        operationMicroseconds = microseconds;
+        failure = why;
+    });
+    searchOneAtATime(dispatcher, operationMicroseconds);
+    const vorpa::CallMessage call{1, QStringLiteral("TServerMethods1.YenilerVer2"), {vorpa::WireValue::fromInt32(carino)}};
+
+    sqlite3 *plain = nullptr;
+    // Opened as the server's own connections are: no connection mutex, the file mapped.
+    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &plain, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr)
+        != SQLITE_OK) {
+        std::fprintf(stderr, "SQLite: %s\n", sqlite3_errmsg(plain));
+        return 1;
+    }
+    sqlite3_exec(plain, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
+    const QByteArray sql = ServerMethods1::stockSql(QStringLiteral("s.Y = 1"), 0).toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(plain, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "SQLite: %s\n", sqlite3_errmsg(plain));
+        return 1;
+    }
+
+    std::vector<double> plainMs, operationMs, encodeMs, answerMs;
+    int rows = 0;
+    qsizetype frameBytes = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        rows = plainRead(statement);
+        plainMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+
+        clock.restart();
+        const QByteArray frame = dispatcher.answer(call);
+        const double total = double(clock.nsecsElapsed()) / 1e6;
+        if (!failure.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(failure));
+            return 1;
+        }
+        frameBytes = frame.size();
+        answerMs.push_back(total);
+        operationMs.push_back(double(operationMicroseconds) / 1e3);
+        encodeMs.push_back(total - double(operationMicroseconds) / 1e3);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(plain);
+    const double baseline = median(plainMs);
+    const double operation = median(operationMs);
+    std::printf("Stock list of %d rows, one call at a time (median of %d):\n"
+                "  plain SQLite read          %7.2f ms\n"
+                "  operation (call log)       %7.2f ms  = %.2fx the plain read\n"
+                "  encoding the answer        %7.2f ms  (%lld bytes)\n"
+                "  operation + encoding       %7.2f ms  = %.2fx the plain read\n",
+                rows, kRuns, baseline, operation, operation / baseline, median(encodeMs), qlonglong(frameBytes),
+                median(answerMs), median(answerMs) / baseline);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -118,5 +257,5 @@ int main(int argc, char **argv)
     }
     benchmark::Shutdown();
     server.stop();
-    return 0;
+    return largeResult(options.database, dealer.CARINO());
 }

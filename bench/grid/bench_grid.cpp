@@ -1,5 +1,7 @@
 // Speed of the data grid on 20,000 and 100,000 stock rows: attaching a filled dataset, a header
-// filter, incremental search to the last row, best fit and Excel export.
+// filter, incremental search to the last row, best fit and Excel export. The export also reports
+// how far its memory rose above what the process held before it (peak_extra_MB), which should
+// not grow with the row count.
 #include "DataGrid.h"
 #include "SampleStock.h"
 
@@ -7,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <QFile>
 
 #include <map>
 #include <memory>
@@ -104,6 +108,28 @@ void BM_BestFit(benchmark::State &state)
     }
 }
 
+// A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM"); -1 when it cannot be read.
+qint64 statusKilobytes(const char *name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(name) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Lowers the process's peak resident size to what it holds now, so the next peak is the
+// export's own (Linux: "5" to clear_refs).
+bool resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
 void BM_Export(benchmark::State &state)
 {
     DataSet &ds = stockOf(int(state.range(0)));
@@ -111,12 +137,18 @@ void BM_Export(benchmark::State &state)
     grid->setDataSet(&ds);
     QTemporaryDir dir;
     const QString path = dir.filePath("liste.xlsx");
+    const qint64 before = statusKilobytes("VmRSS");
+    const bool peakReset = resetPeakMemory();
     for (auto _ : state) {
         QString error;
         if (!grid->exportToExcel(path, &error))
             state.SkipWithError(error.toStdString().c_str());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    const qint64 peak = statusKilobytes("VmHWM");
+    if (peakReset && before >= 0 && peak >= 0)
+        state.counters["peak_extra_MB"] = double(peak - before) / 1024.0;
+    state.counters["file_MB"] = double(QFile(path).size()) / (1024.0 * 1024.0);
 }
 
 } // namespace

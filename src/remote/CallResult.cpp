@@ -16,6 +16,13 @@ CallResult CallResult::packet(DataSet rows)
     return r;
 }
 
+CallResult CallResult::packet(EncodedTable rows)
+{
+    CallResult r;
+    r.m_value = WireValue::packet(std::move(rows));
+    return r;
+}
+
 CallResult CallResult::record(const QJsonObject &json)
 {
     CallResult r;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EncodedTable.h"
 #include "WireValue.h"
 
 #include <QList>
@@ -12,6 +13,7 @@ class CallResult {
 public:
     static CallResult reader(DataSet rows);
     static CallResult packet(DataSet rows);
+    static CallResult packet(EncodedTable rows);
     static CallResult record(const QJsonObject &json);
     /// A record by its class; a null pointer answers a null record.
     template <class T>

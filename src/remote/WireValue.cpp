@@ -1,5 +1,6 @@
 #include "WireValue.h"
 
+#include "EncodedTable.h"
 #include "ProtocolError.h"
 
 namespace vorpa {
@@ -33,6 +34,11 @@ WireValue WireValue::packet(DataSet rows)
     return WireValue(Type::Packet, std::make_shared<DataSet>(std::move(rows)));
 }
 
+WireValue WireValue::packet(EncodedTable rows)
+{
+    return WireValue(Type::Packet, std::make_shared<const EncodedTable>(std::move(rows)));
+}
+
 template<typename T>
 const T &WireValue::as(Type want) const
 {
@@ -53,13 +59,20 @@ const DataSet &WireValue::table() const
 {
     if (!isTable())
         wrongType(Type::Packet, m_type);
+    if (const auto *encoded = std::get_if<std::shared_ptr<const EncodedTable>>(&m_value))
+        m_value = std::make_shared<DataSet>((*encoded)->toDataSet());
     return *std::get<std::shared_ptr<DataSet>>(m_value);
+}
+
+const EncodedTable *WireValue::encodedTable() const
+{
+    const auto *encoded = std::get_if<std::shared_ptr<const EncodedTable>>(&m_value);
+    return encoded ? encoded->get() : nullptr;
 }
 
 DataSet WireValue::takeTable()
 {
-    if (!isTable())
-        wrongType(Type::Packet, m_type);
+    table();
     auto &p = std::get<std::shared_ptr<DataSet>>(m_value);
     if (p.use_count() == 1)
         return std::move(*p);

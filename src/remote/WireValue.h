@@ -11,6 +11,8 @@
 
 namespace vorpa {
 
+class EncodedTable;
+
 /// One value as it travels in a call or an answer: a parameter, an out value or a result.
 class WireValue {
 public:
@@ -42,6 +44,9 @@ public:
     static WireValue reader(DataSet rows);
     /// A table loaded whole into a dataset by the caller.
     static WireValue packet(DataSet rows);
+    /// A packet whose rows are already in their wire form: written as they are, and read back
+    /// into a dataset only if table() is asked for.
+    static WireValue packet(EncodedTable rows);
     /// Raw bytes of a stream; its announced size travels separately as an out value.
     static WireValue stream(const QByteArray &bytes);
 
@@ -57,6 +62,8 @@ public:
     bool toBool() const;
     const QJsonObject &record() const;
     const DataSet &table() const;
+    /// The wire form of a table given as one, or null.
+    const EncodedTable *encodedTable() const;
     /// Moves the table out when this value is its only holder, copies it otherwise.
     DataSet takeTable();
     const QByteArray &bytes() const;
@@ -68,7 +75,7 @@ public:
 
 private:
     using Value = std::variant<std::monostate, qint32, qint64, double, QString, bool, QJsonObject,
-                               std::shared_ptr<DataSet>, QByteArray>;
+                               std::shared_ptr<DataSet>, QByteArray, std::shared_ptr<const EncodedTable>>;
 
     WireValue(Type type, Value value) : m_type(type), m_value(std::move(value)) {}
     /// The held value when it is of the wanted type; a protocol error otherwise.
@@ -76,7 +83,8 @@ private:
     const T &as(Type want) const;
 
     Type m_type = Type::Null;
-    Value m_value;
+    // An encoded table is replaced by its dataset the first time table() reads it.
+    mutable Value m_value;
 };
 
 bool sameTable(const DataSet &a, const DataSet &b);

@@ -1,5 +1,6 @@
 #include "WireWriter.h"
 
+#include "EncodedTable.h"
 #include "ProtocolError.h"
 
 #include <QJsonDocument>
@@ -71,7 +72,12 @@ void WireWriter::value(const WireValue &v)
     case WireValue::Type::Boolean: boolean(v.toBool()); break;
     case WireValue::Type::Record: bytes(QJsonDocument(v.record()).toJson(QJsonDocument::Compact)); break;
     case WireValue::Type::Reader:
-    case WireValue::Type::Packet: table(v.table()); break;
+    case WireValue::Type::Packet:
+        if (const EncodedTable *encoded = v.encodedTable())
+            m_data.append(encoded->bytes());
+        else
+            table(v.table());
+        break;
     case WireValue::Type::Stream: bytes(v.bytes()); break;
     }
 }

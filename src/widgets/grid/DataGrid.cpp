@@ -862,50 +862,73 @@ bool DataGrid::exportToExcel(const QString &path, QString *error) const
     std::vector<GridExcelWriter::Column> columns;
     for (int c : exportColumns())
         columns.push_back({c, captionOf(m_model->column(c)), m_view->columnWidth(c)});
-    std::vector<GridExcelWriter::Row> rows;
-    const auto addRow = [&rows](int sourceRow) {
-        GridExcelWriter::Row row;
-        row.sourceRow = sourceRow;
-        rows.push_back(std::move(row));
-    };
     bool footers = false;
     for (const GridSummary &s : m_summaries)
         footers |= summaryPlacement(*m_model, s) >= 0;
-    if (grouped()) {
-        const GridColumn &groupColumn = m_model->column(m_grouping->groupColumn());
-        for (int g = 0; g < m_grouping->groupCount(); ++g) {
-            GridExcelWriter::Row caption;
-            caption.kind = GridExcelWriter::Row::GroupCaption;
-            caption.caption = captionOf(groupColumn) + QStringLiteral(" : ") + m_grouping->groupText(g);
-            rows.push_back(std::move(caption));
-            for (int r : m_grouping->groupRows(g))
-                addRow(r);
-            if (footers) {
-                GridExcelWriter::Row sums;
-                sums.kind = GridExcelWriter::Row::Summary;
+
+    // The rows are handed to the writer one at a time, each built when it is asked for, so the
+    // export holds no list of its own rows however long the sheet.
+    const bool byGroup = grouped();
+    const std::vector<int> plainRows = byGroup ? std::vector<int>() : m_proxy->sourceRows();
+    enum class Step { Caption, Rows, Footer, Total, Done };
+    Step step = !byGroup ? Step::Rows : m_grouping->groupCount() > 0 ? Step::Caption : Step::Total;
+    int group = 0;
+    size_t next = 0;
+    GridExcelWriter::Row row;
+    const auto nextRow = [&]() -> const GridExcelWriter::Row * {
+        for (;;) {
+            switch (step) {
+            case Step::Caption:
+                row = {};
+                row.kind = GridExcelWriter::Row::GroupCaption;
+                row.caption = captionOf(m_model->column(m_grouping->groupColumn())) + QStringLiteral(" : ")
+                    + m_grouping->groupText(group);
+                step = Step::Rows;
+                next = 0;
+                return &row;
+            case Step::Rows: {
+                const std::vector<int> &rows = byGroup ? m_grouping->groupRows(group) : plainRows;
+                if (next < rows.size()) {
+                    if (row.kind != GridExcelWriter::Row::Data)
+                        row = {};
+                    row.sourceRow = rows[next++];
+                    return &row;
+                }
+                step = byGroup ? Step::Footer : Step::Total;
+                continue;
+            }
+            case Step::Footer: {
+                const int finished = group++;
+                step = group < m_grouping->groupCount() ? Step::Caption : Step::Total;
+                if (!footers)
+                    continue;
+                row = {};
+                row.kind = GridExcelWriter::Row::Summary;
                 for (int c : exportColumns())
-                    sums.texts.insert(c, m_grouping->groupFooterText(g, c));
-                rows.push_back(std::move(sums));
+                    row.texts.insert(c, m_grouping->groupFooterText(finished, c));
+                return &row;
+            }
+            case Step::Total: {
+                step = Step::Done;
+                if (m_summaries.isEmpty())
+                    continue;
+                const GridFooter::Texts &texts = m_footer->texts();
+                row = {};
+                row.kind = GridExcelWriter::Row::Summary;
+                for (auto it = texts.byColumn.begin(); it != texts.byColumn.end(); ++it)
+                    row.texts.insert(it.key(), it->join(QLatin1Char('\n')));
+                if (!texts.unbound.isEmpty() && !columns.empty()) {
+                    QString &first = row.texts[columns.front().column];
+                    first = first.isEmpty() ? texts.unbound.join(QLatin1Char(' '))
+                                            : first + QLatin1Char(' ') + texts.unbound.join(QLatin1Char(' '));
+                }
+                return &row;
+            }
+            case Step::Done: return nullptr;
             }
         }
-    } else {
-        for (int r : m_proxy->sourceRows())
-            addRow(r);
-    }
-    if (!m_summaries.isEmpty()) {
-        const GridFooter::Texts &texts = m_footer->texts();
-        GridExcelWriter::Row sums;
-        sums.kind = GridExcelWriter::Row::Summary;
-        for (auto it = texts.byColumn.begin(); it != texts.byColumn.end(); ++it)
-            sums.texts.insert(it.key(), it->join(QLatin1Char('\n')));
-        if (!texts.unbound.isEmpty() && !columns.empty()) {
-            QString &first = sums.texts[columns.front().column];
-            first = first.isEmpty() ? texts.unbound.join(QLatin1Char(' '))
-                                    : first + QLatin1Char(' ') + texts.unbound.join(QLatin1Char(' '));
-        }
-        rows.push_back(std::move(sums));
-    }
-    return GridExcelWriter(*m_model, std::move(columns)).write(path, rows, error);
+    };
+    return GridExcelWriter(*m_model, std::move(columns)).write(path, nextRow, error);
 }
 
 void DataGrid::exportWithDialog(QWidget *parent)

@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace vorpa {
 
@@ -24,10 +26,28 @@ bool isIconKind(ColumnKind kind)
         || kind == ColumnKind::YesNo || kind == ColumnKind::YesOnly || kind == ColumnKind::CheckBox;
 }
 
-QByteArray cellUtf8(const QString &text)
-{
-    return (text.size() > MaxCellText ? text.left(MaxCellText) : text).toUtf8();
-}
+/// Turns cell texts into the NUL-terminated UTF-8 the library takes, in one buffer reused for
+/// every cell instead of a new byte array each.
+class Utf8Buffer {
+public:
+    const char *operator()(const QString &text)
+    {
+        const QStringView view = QStringView(text).left(MaxCellText);
+        const qsizetype room = m_encoder.requiredSpace(view.size()) + 1;
+        if (qsizetype(m_bytes.size()) < room)
+            m_bytes.resize(size_t(room));
+        char *end = m_encoder.appendToBuffer(m_bytes.data(), view);
+        *end = '\0';
+        return m_bytes.data();
+    }
+
+private:
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    std::vector<char> m_bytes;
+};
+
+/// What a grid column becomes in the sheet, decided once per export rather than per cell.
+enum class CellWay { ShownText, Skip, Amount, Whole, Date, Boolean, Text };
 
 } // namespace
 
@@ -36,7 +56,7 @@ GridExcelWriter::GridExcelWriter(const DataSetModel &model, std::vector<Column> 
 {
 }
 
-bool GridExcelWriter::write(const QString &path, const std::vector<Row> &rows, QString *error) const
+bool GridExcelWriter::write(const QString &path, const RowSource &rows, QString *error) const
 {
     const auto fail = [error](const QString &reason) {
         if (error)
@@ -84,64 +104,93 @@ bool GridExcelWriter::write(const QString &path, const std::vector<Row> &rows, Q
     format_set_align(summary, LXW_ALIGN_RIGHT);
 
     const DataSet *data = m_model.dataSet();
+    Utf8Buffer utf8;
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const lxw_col_t c = lxw_col_t(i);
         worksheet_set_column(sheet, c, c, std::max(6.0, m_columns[i].widthPixels / 7.0), nullptr);
-        worksheet_write_string(sheet, 0, c, cellUtf8(m_columns[i].caption).constData(), header);
+        worksheet_write_string(sheet, 0, c, utf8(m_columns[i].caption), header);
     }
     worksheet_freeze_panes(sheet, 1, 0);
 
+    // The way of each column, its dataset field and its number format, looked up once.
+    std::vector<CellWay> ways;
+    std::vector<int> sourceFields;
+    for (const Column &column : m_columns) {
+        const GridColumn &col = m_model.column(column.column);
+        const int f = m_model.fieldOf(column.column);
+        sourceFields.push_back(f);
+        if (isIconKind(col.kind) || col.kind == ColumnKind::Drawn) {
+            ways.push_back(CellWay::ShownText);
+            continue;
+        }
+        if (f < 0 || col.kind == ColumnKind::Picture) {
+            ways.push_back(CellWay::Skip);
+            continue;
+        }
+        switch (data->field(f).type) {
+        case FieldType::Double: ways.push_back(CellWay::Amount); break;
+        case FieldType::Int32:
+        case FieldType::Int64:
+            ways.push_back(m_model.displayFormat(column.column).contains(QLatin1Char('.')) ? CellWay::Amount
+                                                                                          : CellWay::Whole);
+            break;
+        case FieldType::DateTime: ways.push_back(CellWay::Date); break;
+        case FieldType::Boolean: ways.push_back(CellWay::Boolean); break;
+        case FieldType::String: ways.push_back(CellWay::Text); break;
+        case FieldType::Bytes: ways.push_back(CellWay::Skip); break;
+        }
+    }
+
     lxw_error status = LXW_NO_ERROR;
     lxw_row_t line = 1;
-    for (const Row &row : rows) {
+    for (const Row *next = rows(); next; next = rows()) {
+        const Row &row = *next;
         if (row.kind == Row::GroupCaption) {
             if (!m_columns.empty())
-                status = worksheet_write_string(sheet, line, 0, cellUtf8(row.caption).constData(), bold);
+                status = worksheet_write_string(sheet, line, 0, utf8(row.caption), bold);
         } else if (row.kind == Row::Summary) {
             for (size_t i = 0; i < m_columns.size() && status == LXW_NO_ERROR; ++i) {
                 const QString text = row.texts.value(m_columns[i].column);
                 if (!text.isEmpty())
-                    status = worksheet_write_string(sheet, line, lxw_col_t(i), cellUtf8(text).constData(), summary);
+                    status = worksheet_write_string(sheet, line, lxw_col_t(i), utf8(text), summary);
             }
         } else {
+            const int source = row.sourceRow;
             for (size_t i = 0; i < m_columns.size() && status == LXW_NO_ERROR; ++i) {
-                const int column = m_columns[i].column;
-                const GridColumn &col = m_model.column(column);
                 const lxw_col_t c = lxw_col_t(i);
-                const int f = m_model.fieldOf(column);
-                if (isIconKind(col.kind) || col.kind == ColumnKind::Drawn) {
-                    const QString text = m_model.cellText(row.sourceRow, column);
+                const int f = sourceFields[i];
+                switch (ways[i]) {
+                case CellWay::Skip: break;
+                case CellWay::ShownText: {
+                    const QString text = m_model.cellText(source, m_columns[i].column);
                     if (!text.isEmpty())
-                        status = worksheet_write_string(sheet, line, c, cellUtf8(text).constData(), nullptr);
-                    continue;
-                }
-                if (f < 0 || col.kind == ColumnKind::Picture || data->isNull(row.sourceRow, f))
-                    continue;
-                switch (data->field(f).type) {
-                case FieldType::Double:
-                    status = worksheet_write_number(sheet, line, c, data->doubleValue(row.sourceRow, f), amount);
-                    break;
-                case FieldType::Int32:
-                case FieldType::Int64: {
-                    const bool decimals = m_model.displayFormat(column).contains(QLatin1Char('.'));
-                    status = worksheet_write_number(sheet, line, c, double(data->intValue(row.sourceRow, f)),
-                                                    decimals ? amount : whole);
+                        status = worksheet_write_string(sheet, line, c, utf8(text), nullptr);
                     break;
                 }
-                case FieldType::DateTime: {
-                    // Dataset dates count days from 30 December 1899, as Excel's serial dates do.
-                    const double days = data->doubleValue(row.sourceRow, f);
-                    status = worksheet_write_number(sheet, line, c, days, days == std::floor(days) ? date : dateTime);
-                    break;
-                }
-                case FieldType::Boolean:
-                    status = worksheet_write_boolean(sheet, line, c, data->boolValue(row.sourceRow, f), nullptr);
-                    break;
-                case FieldType::String:
-                    status = worksheet_write_string(sheet, line, c, cellUtf8(data->stringValue(row.sourceRow, f)).constData(),
-                                                    nullptr);
-                    break;
-                case FieldType::Bytes: break;
+                default:
+                    if (data->isNull(source, f))
+                        break;
+                    switch (ways[i]) {
+                    case CellWay::Amount:
+                        status = worksheet_write_number(sheet, line, c, data->doubleValue(source, f), amount);
+                        break;
+                    case CellWay::Whole:
+                        status = worksheet_write_number(sheet, line, c, double(data->intValue(source, f)), whole);
+                        break;
+                    case CellWay::Date: {
+                        // Dataset dates count days from 30 December 1899, as Excel's serial dates do.
+                        const double days = data->doubleValue(source, f);
+                        status = worksheet_write_number(sheet, line, c, days, days == std::floor(days) ? date : dateTime);
+                        break;
+                    }
+                    case CellWay::Boolean:
+                        status = worksheet_write_boolean(sheet, line, c, data->boolValue(source, f), nullptr);
+                        break;
+                    case CellWay::Text:
+                        status = worksheet_write_string(sheet, line, c, utf8(data->stringValue(source, f)), nullptr);
+                        break;
+                    default: break;
+                    }
                 }
             }
         }

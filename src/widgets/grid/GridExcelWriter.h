@@ -3,6 +3,7 @@
 #include <QString>
 #include <QHash>
 
+#include <functional>
 #include <vector>
 
 namespace vorpa {
@@ -27,9 +28,13 @@ public:
         QHash<int, QString> texts;   // Summary: model column -> text
     };
 
+    /// Hands out the sheet's rows in order, one per call, and null after the last; a row is
+    /// written before the next is asked for, so the source may reuse one.
+    using RowSource = std::function<const Row *()>;
+
     GridExcelWriter(const DataSetModel &model, std::vector<Column> columns);
-    /// Writes rows to path; false with a Turkish reason in *error when it cannot.
-    bool write(const QString &path, const std::vector<Row> &rows, QString *error) const;
+    /// Writes the rows to path; false with a Turkish reason in *error when it cannot.
+    bool write(const QString &path, const RowSource &rows, QString *error) const;
 
 private:
     const DataSetModel &m_model;
