@@ -68,7 +68,6 @@ public:
     const QList<Item> &items() const { return m_items; }
     const DataSet &preview() const { return m_preview; }
     bool busy() const { return m_busy; }
-    Ui::QuickOrderWindow *form() const { return ui.get(); }
 
     static QString stateText(const Item &item);
 
