@@ -1,22 +1,22 @@
 #include "AdminCommands.h"
 
 #include "DateText.h"
+#include "LogText.h"
+#include "LoginCase.h"
 #include "Store.h"
 #include "StoreError.h"
 
-#include <QLocale>
 #include <QSqlQuery>
 
 namespace vorpa {
 
 namespace {
 
-/// The login window turns everything typed into upper case under Turkish rules, so names and
-/// passwords are stored that way to be matchable at all.
+/// The login window turns everything typed into upper case, so names and passwords are stored
+/// by the same rule to be matchable at all.
 QString asTyped(const QString &text)
 {
-    static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
-    return turkish.toUpper(text.trimmed());
+    return loginUpperCase(text.trimmed());
 }
 
 int requireNumber(const QString &text, const char *option)
@@ -131,6 +131,13 @@ void AdminCommands::listUsers(Store &store, QTextStream &out)
     }
 }
 
+namespace {
+
+// Callers wrote these texts: escaped so that they cannot drive the operator's terminal.
+QString safe(const QVariant &value) { return text::logSafe(value.toString(), 1000); }
+
+} // namespace
+
 void AdminCommands::outbox(Store &store, QTextStream &out)
 {
     QSqlQuery q = store.run(QStringLiteral("SELECT SIRANO, TARIH, KIME, BASLIK, GOVDE FROM mail_kutusu ORDER BY SIRANO"));
@@ -138,10 +145,10 @@ void AdminCommands::outbox(Store &store, QTextStream &out)
     while (q.next()) {
         ++count;
         out << QStringLiteral("#%1 %2  Kime: %3  Konu: %4").arg(q.value(0).toInt()).arg(q.value(1).toString(),
-                                                                  q.value(2).toString(), q.value(3).toString())
+                                                                  safe(q.value(2)), safe(q.value(3)))
             << Qt::endl;
         for (const QString &line : q.value(4).toString().split(u'\n'))
-            out << QStringLiteral("    ") << line << Qt::endl;
+            out << QStringLiteral("    ") << text::logSafe(line, 20000) << Qt::endl;
     }
     if (count == 0)
         out << QStringLiteral("Giden kutusu boş.") << Qt::endl;
@@ -156,11 +163,11 @@ void AdminCommands::accessRequests(Store &store, QTextStream &out)
         ++count;
         out << QStringLiteral("#%1 %2  Bilgisayar: %3  Firma: %4  Yetkili: %5  Telefon: %6  Mail: %7")
                    .arg(q.value(0).toInt())
-                   .arg(q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString(),
-                        q.value(5).toString(), q.value(6).toString())
+                   .arg(q.value(1).toString(), safe(q.value(2)), safe(q.value(3)), safe(q.value(4)),
+                        safe(q.value(5)), safe(q.value(6)))
             << Qt::endl;
         if (!q.value(7).toString().isEmpty())
-            out << QStringLiteral("    ") << q.value(7).toString() << Qt::endl;
+            out << QStringLiteral("    ") << text::logSafe(q.value(7).toString(), 20000) << Qt::endl;
     }
     if (count == 0)
         out << QStringLiteral("Erişim isteği yok.") << Qt::endl;

@@ -1,8 +1,10 @@
 #include "AppServer.h"
 
 #include "Dispatcher.h"
+#include "LogText.h"
 #include "OperationBindings.h"
 #include "RemoteServer.h"
+#include "TlsSupport.h"
 #include "SampleData.h"
 #include "ServerMethods1.h"
 #include "Store.h"
@@ -13,9 +15,62 @@
 #include <QObject>
 #include <QThread>
 
+#include <QFile>
+
 #include <cstdio>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 namespace vorpa {
+
+namespace {
+
+/// The database and its companion files hold passwords: owner-only, created so from the start
+/// (SQLite gives the -wal and -shm files the database file's mode).
+void restrictToOwner(const QString &database)
+{
+    if (database.isEmpty() || database.startsWith(u':') || database.startsWith(QLatin1String("file:")))
+        return;
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QFile::exists(database)) {
+        QFile created(database);
+        if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+            created.close();
+    }
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString path = database + QLatin1String(suffix);
+        if (QFile::exists(path))
+            QFile::setPermissions(path, ownerOnly);
+    }
+}
+
+/// How many connections the open-file limit leaves room for: the listening sockets, the database,
+/// the web side and the connections being refused need theirs too. Raises the soft limit to the
+/// hard one first, as servers do.
+int connectionsThatFit(int wanted)
+{
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return wanted;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return wanted;
+    const qint64 room = qint64(limit.rlim_cur) - 400;
+    return int(qBound<qint64>(16, room, qint64(wanted)));
+#else
+    return wanted;
+#endif
+}
+
+} // namespace
 
 /// The thread the web side runs on, so that it answers while the owner's thread is busy.
 struct AppServer::WebThread {
@@ -33,10 +88,13 @@ AppServer::AppServer(const Options &options)
     registerOperations(*m_dispatcher, *m_methods);
     if (options.logCalls) {
         m_dispatcher->setCallObserver([](const QString &method, qint64 microseconds, const QString &failure) {
+            // The method and a failure may carry a caller's text: escaped, so no one can forge a line.
             const QString line = QStringLiteral("%1 %2 %3 ms %4\n")
-                                     .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs), method)
+                                     .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
+                                          text::logSafe(method, 120))
                                      .arg(microseconds / 1000.0, 0, 'f', 2)
-                                     .arg(failure.isEmpty() ? QStringLiteral("tamam") : QStringLiteral("HATA: ") + failure);
+                                     .arg(failure.isEmpty() ? QStringLiteral("tamam")
+                                                            : QStringLiteral("HATA: ") + text::logSafe(failure));
             std::fputs(line.toUtf8().constData(), stderr);
         });
     }
@@ -49,6 +107,7 @@ AppServer::~AppServer()
 
 bool AppServer::prepareStore()
 {
+    restrictToOwner(m_store->databaseName());
     if (m_store->hasSchema()) {
         m_store->ensureSearchIndex();
         return false;
@@ -63,6 +122,31 @@ bool AppServer::start(QString *error)
     Store &store = *m_store;
     m_remote = std::make_unique<RemoteServer>(*m_dispatcher);
     m_remote->setThreadHooks([] {}, [&store] { store.closeThreadConnection(); });
+    ServerLimits limits = m_options.limits;
+    const int fit = connectionsThatFit(limits.maxConnections);
+    if (fit < limits.maxConnections) {
+        std::fputs(QStringLiteral("Açık dosya sınırı nedeniyle en çok %1 bağlantı kabul edilecek (istenen %2).\n")
+                       .arg(fit)
+                       .arg(limits.maxConnections)
+                       .toUtf8()
+                       .constData(),
+                   stderr);
+        limits.maxConnections = fit;
+    }
+    m_remote->setLimits(limits);
+    if (!m_options.tlsCertificate.isEmpty() || !m_options.tlsKey.isEmpty()) {
+        QString reason = QStringLiteral("--tls-cert ile --tls-key birlikte verilmelidir.");
+        std::optional<TlsIdentity> identity;
+        if (!m_options.tlsCertificate.isEmpty() && !m_options.tlsKey.isEmpty())
+            identity = loadTlsIdentity(m_options.tlsCertificate, m_options.tlsKey, &reason);
+        if (!identity) {
+            if (error)
+                *error = QStringLiteral("TLS kimliği yüklenemedi: %1").arg(reason);
+            m_remote.reset();
+            return false;
+        }
+        m_remote->setTlsIdentity(std::make_shared<const TlsIdentity>(std::move(*identity)));
+    }
     if (!m_remote->listen(m_options.address, m_options.port)) {
         if (error)
             *error = QStringLiteral("TCP portu açılamadı (%1): %2").arg(m_options.port).arg(m_remote->errorString());
@@ -75,6 +159,7 @@ bool AppServer::start(QString *error)
     m_web->thread.start();
     QMetaObject::invokeMethod(&m_web->context, [this, &store] {
         m_web->site = std::make_unique<WebSite>(store, m_options.setupFile);
+        m_web->site->setLimits(m_options.webRequestTimeout, m_options.maxWebConnections);
         m_webPort = m_web->site->listen(m_options.address, m_options.webPort);
     }, Qt::BlockingQueuedConnection);
     if (m_webPort == 0) {
@@ -108,6 +193,11 @@ void AppServer::stop()
 quint16 AppServer::port() const
 {
     return m_remote ? m_remote->port() : 0;
+}
+
+int AppServer::maxConnections() const
+{
+    return m_remote ? m_remote->limits().maxConnections : m_options.limits.maxConnections;
 }
 
 } // namespace vorpa

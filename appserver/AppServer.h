@@ -1,7 +1,11 @@
 #pragma once
 
+#include "RemoteServer.h"
+
 #include <QHostAddress>
 #include <QString>
+
+#include <chrono>
 
 #include <memory>
 
@@ -10,7 +14,6 @@ class ServerMethods1;
 namespace vorpa {
 
 class Dispatcher;
-class RemoteServer;
 class Store;
 
 /// The whole reference server in one object: the store (created with sample data when new), the
@@ -26,6 +29,14 @@ public:
         quint16 port = 9090;
         quint16 webPort = 8080;
         bool logCalls = true;
+        /// Connections, workers, time-outs and memory of the remote-call port.
+        ServerLimits limits;
+        /// A web request must arrive, and its answer keep moving, within this.
+        std::chrono::milliseconds webRequestTimeout = std::chrono::seconds(20);
+        int maxWebConnections = 100;
+        // Both set: the remote-call port speaks TLS with this PEM certificate (chain) and key.
+        QString tlsCertificate;
+        QString tlsKey;
     };
 
     explicit AppServer(const Options &options);
@@ -42,6 +53,8 @@ public:
     void stop();
 
     quint16 port() const;
+    /// The connection limit in force (the configured one, lowered to fit the open-file limit).
+    int maxConnections() const;
     quint16 webPort() const { return m_webPort; }
     Store &store() { return *m_store; }
 

@@ -80,7 +80,7 @@ QByteArray PdfDocument::toPdf() const
                     p.fillRect(QRect(0, y, width, lineHeight), QColor(225, 228, 235));
                 for (int c = 0; c < m_columns.size() && c < cells.size(); ++c) {
                     const QRect cell(xs[c] + 3, y, xs[c + 1] - xs[c] - 6, lineHeight);
-                    const bool right = !header && c < m_right.size() && m_right[c];
+                    const bool right = c < m_right.size() && m_right[c]; // headers sit over their numbers
                     p.drawText(cell, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                                p.fontMetrics().elidedText(cells[c], Qt::ElideRight, cell.width()));
                 }

@@ -1,9 +1,13 @@
 #include "SampleData.h"
+#include "SampleDataBasket.h"
 
 #include "DateText.h"
 #include "LineAmounts.h"
 #include "PdfDocument.h"
 #include "PictureFactory.h"
+#include "SampleDataBalances.h"
+#include "SampleDataShowcase.h"
+#include "SampleDataHistory.h"
 #include "Store.h"
 #include "StoreError.h"
 #include "TextRules.h"
@@ -134,6 +138,7 @@ public:
         baskets();
         orders();
         statements();
+        addHistoryCases(m_db, m_today);
     }
 
 private:
@@ -601,6 +606,9 @@ void SampleData::generate(Store &store, const Options &options)
 {
     store.write([&](QSqlDatabase &db) {
         Generator(db, options).run();
+        addBasketSampleData(db);
+        addBalanceSamples(db);
+        SampleDataShowcase::add(db);
     });
 }
 

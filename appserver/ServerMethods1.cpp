@@ -70,10 +70,28 @@ ServerMethods1::Caller ServerMethods1::requireSession(const TSonucBilgisi *recor
     caller.role = q.value(2).toInt();
     caller.saticiNo = q.value(3).toInt();
     caller.adi = q.value(4).toString();
+    caller.ownCarino = q.value(1).toInt();
     caller.carino = record->CARINO();
     if (!caller.isStaff() && record->CARINO() != q.value(1).toInt())
         refuse(QStringLiteral("Bu cari hesap için yetkiniz yok."));
+    // Staff work without a customer (0) or for one they may serve.
+    if (caller.isStaff() && caller.carino != 0)
+        requireRight(caller, caller.carino);
     return caller;
+}
+
+void ServerMethods1::requireRight(const Caller &caller, int carino) const
+{
+    if (!caller.isStaff()) {
+        if (carino != caller.ownCarino)
+            refuse(QStringLiteral("Bu cari hesap için yetkiniz yok."));
+        return;
+    }
+    const QVariant seller = m_store.scalar(QStringLiteral("SELECT SATICINO FROM cari WHERE CARINO = ?"), {carino});
+    if (!seller.isValid())
+        refuse(QStringLiteral("Cari hesap bulunamadı (%1).").arg(carino));
+    if (caller.sellerFilter() != 0 && seller.toInt() != caller.sellerFilter())
+        refuse(QStringLiteral("Bu cari hesap için yetkiniz yok."));
 }
 
 ServerMethods1::Caller ServerMethods1::requireStaff(const TSonucBilgisi *record) const

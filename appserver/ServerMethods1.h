@@ -106,6 +106,7 @@ private:
     struct Caller {
         int sirano = 0;
         int carino = 0;  // the customer served (the record's, checked against the user's rights)
+        int ownCarino = 0; // a dealer user's own customer; 0 for staff
         int role = 0;
         int saticiNo = 0;
         QString adi;
@@ -115,9 +116,13 @@ private:
         int sellerFilter() const { return role == 1 ? saticiNo : 0; }
     };
 
-    /// Checks that the record names an active user with its stored password and, for a customer
-    /// user, that the customer in it is the user's own.
+    /// Checks that the record names an active user with its stored password and that the user
+    /// may act for the customer in it (see requireRight; staff may also name none, 0).
     Caller requireSession(const TSonucBilgisi *record) const;
+    /// Refuses unless the caller may act for that customer: a dealer for their own, a salesperson
+    /// (role 1) for the customers of their salesperson number, the manager (role 2) for all.
+    /// The one place that decides it; requireSession applies it to the record's customer.
+    void requireRight(const Caller &caller, int carino) const;
     /// As requireSession, for the staff operations.
     Caller requireStaff(const TSonucBilgisi *record) const;
     void requireCustomer(int carino) const;

@@ -251,34 +251,46 @@ bool ServerMethods1::SiparisKaydet(const TSonucBilgisi *BB, int _carino, int _te
     if (_aciklama.size() > 2000)
         refuse(QStringLiteral("Mesaj çok uzun (en çok 2000 karakter)."));
 
+    // Raised inside the transaction when the lines taken are not the lines counted (a database
+    // that does not lock the basket at the transaction's start lets a selection change between
+    // the statements), so that the whole order is rolled back and the caller hears false.
+    struct BasketChanged {};
     bool stored = false;
-    m_store.write([&](QSqlDatabase &db) {
-        const int selected = Store::scalar(db, QStringLiteral(
-            "SELECT COUNT(*) FROM sepet WHERE CARINO = ? AND SEC = 1"), {_carino}, 0).toInt();
-        if (selected == 0)
-            return;
-        const QString now = vorpa::dates::nowText();
-        QSqlQuery header = Store::run(db, QStringLiteral(
-            "INSERT INTO siparis (CARINO, TARIH, VERENIDNO, TESLIMID, KARGOID, KARGOFIRMANO, DURUM, ACIKLAMA)"
-            " VALUES (?, ?, ?, ?, ?, ?, 2, ?)"), {_carino, now, caller.sirano, _teslim, _kargo, _kargoyeni, _aciklama});
-        const int orderNo = header.lastInsertId().toInt();
-        Store::run(db, QStringLiteral(
-            "INSERT INTO siparis_satir (SIPARISNO, CARINO, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, ILKFIYAT,"
-            " INDIRIMORANI1, INDIRIMORANI2, INDIRIMORANI3, INDIRIMORANI4, INDIRIMYAZI, KDV, TUTAR, INDIRIMTUTAR,"
-            " VERGITUTARI, NETBIRIMFIYAT, NETTUTAR, TESLIMEDILEN, KALAN, VERENIDNO, VERILISTARIHI, K)"
-            " SELECT ?, CARINO, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, BIRIMFIYAT, INDIRIMORANI1, INDIRIMORANI2,"
-            " INDIRIMORANI3, INDIRIMORANI4, INDIRIMYAZI, KDV, TUTAR, INDIRIMTUTAR, VERGITUTARI, NETBIRIMFIYAT, NETTUTAR,"
-            " 0, MIKTAR, VERENIDNO, TARIH, K FROM sepet WHERE CARINO = ? AND SEC = 1 ORDER BY SIRANO"),
-            {orderNo, _carino});
-        Store::run(db, QStringLiteral("DELETE FROM sepet WHERE CARINO = ? AND SEC = 1"), {_carino});
-        Store::run(db, QStringLiteral(
-            "UPDATE siparis SET TUTAR = (SELECT SUM(TUTAR) FROM siparis_satir WHERE SIPARISNO = ?),"
-            " INDIRIMTUTAR = (SELECT SUM(INDIRIMTUTAR) FROM siparis_satir WHERE SIPARISNO = ?),"
-            " VERGI = (SELECT SUM(VERGITUTARI) FROM siparis_satir WHERE SIPARISNO = ?),"
-            " NETTUTAR = (SELECT SUM(NETTUTAR) FROM siparis_satir WHERE SIPARISNO = ?) WHERE IDNO = ?"),
-            {orderNo, orderNo, orderNo, orderNo, orderNo});
-        stored = true;
-    });
+    try {
+        m_store.write([&](QSqlDatabase &db) {
+            const int selected = Store::scalar(db, QStringLiteral(
+                "SELECT COUNT(*) FROM sepet WHERE CARINO = ? AND SEC = 1"), {_carino}, 0).toInt();
+            if (selected == 0)
+                return;
+            const QString now = vorpa::dates::nowText();
+            QSqlQuery header = Store::run(db, QStringLiteral(
+                "INSERT INTO siparis (CARINO, TARIH, VERENIDNO, TESLIMID, KARGOID, KARGOFIRMANO, DURUM, ACIKLAMA)"
+                " VALUES (?, ?, ?, ?, ?, ?, 2, ?)"), {_carino, now, caller.sirano, _teslim, _kargo, _kargoyeni, _aciklama});
+            const int orderNo = header.lastInsertId().toInt();
+            QSqlQuery lines = Store::run(db, QStringLiteral(
+                "INSERT INTO siparis_satir (SIPARISNO, CARINO, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, ILKFIYAT,"
+                " INDIRIMORANI1, INDIRIMORANI2, INDIRIMORANI3, INDIRIMORANI4, INDIRIMYAZI, KDV, TUTAR, INDIRIMTUTAR,"
+                " VERGITUTARI, NETBIRIMFIYAT, NETTUTAR, TESLIMEDILEN, KALAN, VERENIDNO, VERILISTARIHI, K)"
+                " SELECT ?, CARINO, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, BIRIMFIYAT, INDIRIMORANI1, INDIRIMORANI2,"
+                " INDIRIMORANI3, INDIRIMORANI4, INDIRIMYAZI, KDV, TUTAR, INDIRIMTUTAR, VERGITUTARI, NETBIRIMFIYAT, NETTUTAR,"
+                " 0, MIKTAR, VERENIDNO, TARIH, K FROM sepet WHERE CARINO = ? AND SEC = 1 ORDER BY SIRANO"),
+                {orderNo, _carino});
+            if (lines.numRowsAffected() != selected)
+                throw BasketChanged{};
+            QSqlQuery taken = Store::run(db, QStringLiteral("DELETE FROM sepet WHERE CARINO = ? AND SEC = 1"), {_carino});
+            if (taken.numRowsAffected() != selected)
+                throw BasketChanged{};
+            Store::run(db, QStringLiteral(
+                "UPDATE siparis SET TUTAR = (SELECT SUM(TUTAR) FROM siparis_satir WHERE SIPARISNO = ?),"
+                " INDIRIMTUTAR = (SELECT SUM(INDIRIMTUTAR) FROM siparis_satir WHERE SIPARISNO = ?),"
+                " VERGI = (SELECT SUM(VERGITUTARI) FROM siparis_satir WHERE SIPARISNO = ?),"
+                " NETTUTAR = (SELECT SUM(NETTUTAR) FROM siparis_satir WHERE SIPARISNO = ?) WHERE IDNO = ?"),
+                {orderNo, orderNo, orderNo, orderNo, orderNo});
+            stored = true;
+        });
+    } catch (const BasketChanged &) {
+        return false;
+    }
     return stored;
 }
 

@@ -88,15 +88,18 @@ void storeOrderLine(QSqlDatabase &db, int lineNo, const BalanceLine &line, doubl
 }
 
 /// Finds the balance line named by its keys and checks that they agree with each other and with
-/// the customer of the session.
-BalanceLine balanceLine(QSqlDatabase &db, int carino, int stokno, int sepetsirano, int siparissirano,
+/// the customer of the session; seller, when not 0, must be the customer's salesperson.
+BalanceLine balanceLine(QSqlDatabase &db, int carino, int seller, int stokno, int sepetsirano, int siparissirano,
                         const QString &barkod)
 {
     QSqlQuery q = Store::run(db, QStringLiteral(
-        "SELECT CARINO, STOKNO, MIKTAR, TESLIMEDILEN, BIRIMFIYAT, INDIRIMORANI1, INDIRIMORANI2, INDIRIMORANI3,"
-        " INDIRIMORANI4, KDV, BARKOD FROM siparis_satir WHERE SIRANO = ?"), {sepetsirano});
+        "SELECT l.CARINO, l.STOKNO, l.MIKTAR, l.TESLIMEDILEN, l.BIRIMFIYAT, l.INDIRIMORANI1, l.INDIRIMORANI2,"
+        " l.INDIRIMORANI3, l.INDIRIMORANI4, l.KDV, l.BARKOD, c.SATICINO"
+        " FROM siparis_satir l JOIN cari c ON c.CARINO = l.CARINO WHERE l.SIRANO = ?"), {sepetsirano});
     if (!q.next() || q.value(0).toInt() != carino)
         refuse(QStringLiteral("Sipariş bakiyesi bulunamadı (%1).").arg(sepetsirano));
+    if (seller != 0 && q.value(11).toInt() != seller)
+        refuse(QStringLiteral("Bu cari hesap için yetkiniz yok."));
     BalanceLine line;
     line.carino = q.value(0).toInt();
     line.stokno = q.value(1).toInt();
@@ -248,10 +251,12 @@ DataSet ServerMethods1::Tahsilat(int idnosu)
     QSqlQuery q = m_store.run(QStringLiteral(
         "SELECT TARIH, TURU, CINS, VADE, TUTAR, ACIKLAMA, EVRAKNO, REF, substr(TARIH, 12, 5), 'TL', 1, 0"
         " FROM tahsilat_satir WHERE TAHSILATNO = ? ORDER BY SIRANO"), {idnosu});
+    // Three of these names are not ASCII; they are declared from UTF-8 text.
+    using vorpa::FieldType;
     return vorpa::queryToDataSet(q, {
-        dateField("Tarih"), textField("Türü"), textField("Cins"), dateField("Vade"), doubleField("Tutar"),
-        textField("Açıklama"), textField("EvrakNo"), textField("Ref"), textField("Saat"), textField("Kur"),
-        doubleField("KurTL"), doubleField("Döviz Tutar")});
+        dateField("Tarih"), {QStringLiteral("Türü"), FieldType::String}, textField("Cins"), dateField("Vade"),
+        doubleField("Tutar"), {QStringLiteral("Açıklama"), FieldType::String}, textField("EvrakNo"), textField("Ref"),
+        textField("Saat"), textField("Kur"), doubleField("KurTL"), {QStringLiteral("Döviz Tutar"), FieldType::Double}});
 }
 
 int ServerMethods1::SanalposSiranoVer(int idnosu)
@@ -298,7 +303,8 @@ int ServerMethods1::BakiyeDuzenle(const TSonucBilgisi *k, int stokno, int sepets
     Q_UNUSED(Bakiye)
     const Caller caller = requireSession(k);
     m_store.write([&](QSqlDatabase &db) {
-        const BalanceLine line = balanceLine(db, caller.carino, stokno, sepetsirano, siparissirano, barkod);
+        const BalanceLine line = balanceLine(db, caller.carino, caller.sellerFilter(), stokno, sepetsirano,
+                                             siparissirano, barkod);
         // Dropping the balance: what was delivered is all the line will ever get.
         storeOrderLine(db, sepetsirano, line, line.delivered, 0.0);
     });
@@ -313,7 +319,8 @@ int ServerMethods1::BakiyeDegistir(const TSonucBilgisi *k, int stokno, int sepet
     if (!std::isfinite(Bakiye) || Bakiye <= 0 || Bakiye > 100000)
         refuse(QStringLiteral("Geçersiz bakiye: yeni bakiye 0'dan büyük olmalıdır."));
     m_store.write([&](QSqlDatabase &db) {
-        const BalanceLine line = balanceLine(db, caller.carino, stokno, sepetsirano, siparissirano, barkod);
+        const BalanceLine line = balanceLine(db, caller.carino, caller.sellerFilter(), stokno, sepetsirano,
+                                             siparissirano, barkod);
         storeOrderLine(db, sepetsirano, line, line.delivered + Bakiye, Bakiye);
     });
     return 1;
@@ -332,7 +339,8 @@ int ServerMethods1::BakiyeFiyatDegistir(const TSonucBilgisi *k, int stokno, int 
     if (!std::isfinite(ind) || ind < 0 || ind > 100)
         refuse(QStringLiteral("Geçersiz indirim oranı: oran 0 ile 100 arasında olmalıdır."));
     m_store.write([&](QSqlDatabase &db) {
-        BalanceLine line = balanceLine(db, caller.carino, stokno, sepetsirano, siparissirano, barkod);
+        BalanceLine line = balanceLine(db, caller.carino, caller.sellerFilter(), stokno, sepetsirano,
+                                       siparissirano, barkod);
         const double remaining = Store::scalar(db, QStringLiteral("SELECT KALAN FROM siparis_satir WHERE SIRANO = ?"),
                                                {sepetsirano}, 0.0).toDouble();
         line.price = fiyat;

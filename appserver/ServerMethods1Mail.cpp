@@ -4,6 +4,7 @@
 #include "Store.h"
 #include "StoreError.h"
 #include "TextRules.h"
+#include "TextUtil.h"
 
 #include <QSqlQuery>
 
@@ -38,20 +39,22 @@ QStringList formLines(const QString &firmaadi, const QString &adres1, const QStr
 
 std::unique_ptr<TMobilCariBilgisi> ServerMethods1::MobilCariBilgisiGetir(int sirano, const QString &_idsi)
 {
+    // Answered by registered workstation only, and never with the password: the call needs no
+    // session, so a user number would let anyone read any account.
+    Q_UNUSED(sirano)
     const QString id = _idsi.trimmed();
-    QSqlQuery user = id.isEmpty()
-        ? m_store.run(QStringLiteral("SELECT SIRANO, ADI, SIFRE, MAIL, CARINO FROM kullanici WHERE SIRANO = ?"), {sirano})
-        : m_store.run(QStringLiteral(
-              "SELECT u.SIRANO, u.ADI, u.SIFRE, u.MAIL, u.CARINO FROM istasyon i JOIN kullanici u ON u.SIRANO = i.KULLANICINO"
-              " WHERE i.BILGISAYARID = ?"), {id});
+    if (id.isEmpty())
+        return nullptr;
+    QSqlQuery user = m_store.run(QStringLiteral(
+        "SELECT u.SIRANO, u.ADI, u.MAIL, u.CARINO FROM istasyon i JOIN kullanici u ON u.SIRANO = i.KULLANICINO"
+        " WHERE i.BILGISAYARID = ?"), {id});
     if (!user.next())
         return nullptr;
     auto record = std::make_unique<TMobilCariBilgisi>();
     record->setKULLANICIADI(user.value(1).toString());
-    record->setSIFRE(user.value(2).toString());
-    record->setMAIL(user.value(3).toString());
+    record->setMAIL(user.value(2).toString());
     record->setBILGISAYARID(id);
-    const int carino = user.value(4).toInt();
+    const int carino = user.value(3).toInt();
     QSqlQuery c = m_store.run(QStringLiteral(
         "SELECT c.CARINO, c.CARIKOD, c.CARIADI, c.OZELKOD, c.ANAGRUP, c.ALTGRUP, c.ADRES1, c.ADRES2, c.ILCE, c.TEL1,"
         " c.TEL2, c.FAX1, c.FAX2, c.GSM, c.EMAIL, c.YETKILI, c.IL, c.ULKE, COALESCE(sa.ADI, ''), COALESCE(sa.TELEFON, ''),"
@@ -133,12 +136,17 @@ int ServerMethods1::MailGonserCariNormal(const QString &idsi, const QString &bas
                                          const QString &kullaniciadi, const QString &sifre, const QString &mail,
                                          const QString &kargoambar, const QString &konu)
 {
-    if (konu.trimmed().isEmpty())
-        refuse(QStringLiteral("Mail metni boş olamaz."));
     if (konu.size() > 20000)
         refuse(QStringLiteral("Mail metni çok uzun (en çok 20000 karakter)."));
+    // The client sends the message's lines as comma text; people read them as lines.
+    const QStringList message = CommaTextLines(konu);
+    if (message.join(QString()).trimmed().isEmpty())
+        refuse(QStringLiteral("Mail metni boş olamaz."));
+    // An ordinary mail stores no password, whatever the client filled in.
+    Q_UNUSED(sifre)
     QStringList lines = formLines(firmaadi, adres1, adres2, ilce, sehir, telefon, fax, vd, vn, yetkili, kullaniciadi,
-                                  sifre, mail, kargoambar);
-    lines << QString() << QStringLiteral("Mesaj:") << konu;
+                                  QString(), mail, kargoambar);
+    lines.removeAll(QStringLiteral("Şifre: "));
+    lines << QString() << QStringLiteral("Mesaj:") << message;
     return storeMail(idsi, baslik, lines);
 }

@@ -164,20 +164,50 @@ PdfDocument ServerMethods1::customerReport(const QString &title, int carino, con
     return doc;
 }
 
+namespace {
+
+/// A staff user as the reports see them: the salesperson (role 1) sees only their own customers.
+struct ReportReader {
+    int role = 0;
+    int ownSeller = 0; // 0: every customer
+};
+
+} // namespace
+
 QByteArray ServerMethods1::RaporGetir(int raporno, int bolum, int idno, int carino, const QString &saticiadi,
                                       double tarih1, double tarih2)
 {
     if (bolum != raporno)
         refuse(QStringLiteral("Rapor bölümü rapor numarası ile uyuşmuyor."));
-    const int role = m_store.scalar(QStringLiteral("SELECT MUSTERITIPI FROM kullanici WHERE SIRANO = ? AND AKTIF = 1"),
-                                    {idno}, 0).toInt();
-    if (role != 1 && role != 2)
+    ReportReader reader;
+    {
+        QSqlQuery user = m_store.run(QStringLiteral(
+            "SELECT MUSTERITIPI, SATICINO FROM kullanici WHERE SIRANO = ? AND AKTIF = 1"), {idno});
+        if (user.next()) {
+            reader.role = user.value(0).toInt();
+            reader.ownSeller = reader.role == 1 ? user.value(1).toInt() : 0;
+        }
+    }
+    if (reader.role != 1 && reader.role != 2)
         refuse(QStringLiteral("Raporlar yalnızca satış personeline açıktır."));
+    if (raporno != 6 && raporno != 7)
+        refuse(QStringLiteral("Bilinmeyen rapor numarası (%1).").arg(raporno));
     if (saticiadi.size() > 100)
         refuse(QStringLiteral("Satıcı adı çok uzun."));
+    if (carino < 0)
+        refuse(QStringLiteral("Cari hesap bulunamadı (%1).").arg(carino));
+    if (carino > 0) {
+        requireCustomer(carino);
+        const int customerSeller = m_store.scalar(QStringLiteral("SELECT SATICINO FROM cari WHERE CARINO = ?"),
+                                                  {carino}, 0).toInt();
+        if (reader.ownSeller != 0 && customerSeller != reader.ownSeller)
+            refuse(QStringLiteral("Bu cari hesap için yetkiniz yok."));
+    }
     const auto [from, until] = dayRange(tarih1, tarih2);
     const QString fromText = dayText(from);
     const QString toText = dayText(vorpa::dates::toText(QDate::fromString(until.left(10), QStringLiteral("yyyy-MM-dd")).addDays(-1)));
+    const QString seller = saticiadi.trimmed();
+    const bool everySeller = seller.isEmpty() || seller == QLatin1String(".");
 
     if (raporno == 6 && carino > 0) {
         PdfDocument doc = customerReport(QStringLiteral("Cari Özeti"), carino, saticiadi);
@@ -207,19 +237,22 @@ QByteArray ServerMethods1::RaporGetir(int raporno, int bolum, int idno, int cari
     if (raporno == 6) {
         PdfDocument doc(QStringLiteral("Cari Toplu Alacak Vadeleri"));
         doc.addHeader(QStringLiteral("Tarih:"), toText);
-        doc.addHeader(QStringLiteral("Satıcı:"), saticiadi == QLatin1String(".") ? QStringLiteral("Tümü") : saticiadi);
+        doc.addHeader(QStringLiteral("Satıcı:"), everySeller ? QStringLiteral("Tümü") : seller);
         doc.setTable({QStringLiteral("Cari Kod"), QStringLiteral("Cari Adı"), QStringLiteral("Satıcı"),
                       QStringLiteral("Vade (Gün)"), QStringLiteral("Bakiye"), QStringLiteral("Vadesi Geçen")},
                      {2, 5, 3, 1, 2, 2}, {false, false, false, true, true, true});
+        // A salesperson's list holds their own customers only, whatever name they send.
         QSqlQuery rows = m_store.run(QStringLiteral(
             "SELECT c.CARIKOD, c.CARIADI, COALESCE(sa.ADI, ''), c.VADE,"
             " (SELECT COALESCE(SUM(BORC - ALACAK), 0) FROM cari_hareket h WHERE h.CARINO = c.CARINO AND h.TARIH < ?),"
             " c.CARINO"
             " FROM cari c LEFT JOIN satici sa ON sa.SATICINO = c.SATICINO"
-            " WHERE (? = '.' OR sa.ADI = ? OR EXISTS (SELECT 1 FROM kullanici u WHERE u.SATICINO = sa.SATICINO AND u.ADI = ?))"
-            " ORDER BY c.CARIKOD"), {until, saticiadi.trimmed(), saticiadi.trimmed(), saticiadi.trimmed()});
+            " WHERE (? = 1 OR sa.ADI = ? OR EXISTS (SELECT 1 FROM kullanici u WHERE u.SATICINO = sa.SATICINO AND u.ADI = ?))"
+            " AND (? = 0 OR c.SATICINO = ?)"
+            " ORDER BY c.CARIKOD"), {until, everySeller ? 1 : 0, seller, seller, reader.ownSeller, reader.ownSeller});
         double total = 0;
         double totalOverdue = 0;
+        int customers = 0;
         while (rows.next()) {
             const double balance = vorpa::text::roundMoney(rows.value(4).toDouble());
             const QString since = vorpa::dates::toText(
@@ -230,16 +263,18 @@ QByteArray ServerMethods1::RaporGetir(int raporno, int bolum, int idno, int cari
             const double overdue = qMax(0.0, vorpa::text::roundMoney(balance - recent));
             total += balance;
             totalOverdue += overdue;
+            ++customers;
             doc.addRow({rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString(),
                         QString::number(rows.value(3).toInt()), vorpa::text::formatMoney(balance),
                         vorpa::text::formatMoney(overdue)});
         }
+        doc.addFooter(QStringLiteral("Cari sayısı: %1").arg(customers));
         doc.addFooter(QStringLiteral("Toplam bakiye: %1 TL").arg(vorpa::text::formatMoney(total)));
         doc.addFooter(QStringLiteral("Toplam vadesi geçen: %1 TL").arg(vorpa::text::formatMoney(totalOverdue)));
         return doc.toPdf();
     }
 
-    if (raporno == 7) {
+    if (carino > 0) {
         PdfDocument doc = customerReport(QStringLiteral("Cari Alış Satış Tablosu (Satıcılı)"), carino, saticiadi);
         doc.addHeader(QStringLiteral("Tarih Aralığı:"), fromText + QStringLiteral(" - ") + toText);
         doc.setTable({QStringLiteral("Tarih"), QStringLiteral("Evrak No"), QStringLiteral("Tür"), QStringLiteral("Satıcı"),
@@ -264,7 +299,58 @@ QByteArray ServerMethods1::RaporGetir(int raporno, int bolum, int idno, int cari
         doc.addFooter(QStringLiteral("Net satış: %1 TL").arg(vorpa::text::formatMoney(sales - refunds)));
         return doc.toPdf();
     }
-    refuse(QStringLiteral("Bilinmeyen rapor numarası (%1).").arg(raporno));
+
+    // No customer chosen: the salesperson's table over every customer of theirs, one line each.
+    int sellerNo = 0;
+    QString sellerName = QStringLiteral("Tümü");
+    if (!everySeller) {
+        QSqlQuery named = m_store.run(QStringLiteral(
+            "SELECT SATICINO, ADI FROM satici WHERE ADI = ?"
+            " UNION ALL SELECT sa.SATICINO, sa.ADI FROM kullanici u JOIN satici sa ON sa.SATICINO = u.SATICINO"
+            " WHERE u.ADI = ? LIMIT 1"), {seller, seller});
+        if (!named.next())
+            refuse(QStringLiteral("Satıcı bulunamadı: %1").arg(seller));
+        sellerNo = named.value(0).toInt();
+        sellerName = named.value(1).toString();
+    }
+    if (reader.ownSeller != 0) {
+        if (sellerNo != 0 && sellerNo != reader.ownSeller)
+            refuse(QStringLiteral("Bu satıcının carileri için yetkiniz yok."));
+        sellerNo = reader.ownSeller;
+        sellerName = m_store.scalar(QStringLiteral("SELECT ADI FROM satici WHERE SATICINO = ?"), {sellerNo},
+                                    QString()).toString();
+    }
+    PdfDocument doc(QStringLiteral("Cari Alış Satış Tablosu (Satıcılı)"));
+    doc.addHeader(QStringLiteral("Satıcı:"), sellerName);
+    doc.addHeader(QStringLiteral("Tarih Aralığı:"), fromText + QStringLiteral(" - ") + toText);
+    doc.setTable({QStringLiteral("Cari Kod"), QStringLiteral("Cari Adı"), QStringLiteral("Satıcı"), QStringLiteral("Fatura"),
+                  QStringLiteral("Satış"), QStringLiteral("İade"), QStringLiteral("Net")},
+                 {2, 6, 3, 2, 2, 2, 2}, {false, false, false, true, true, true, true});
+    QSqlQuery rows = m_store.run(QStringLiteral(
+        "SELECT c.CARIKOD, c.CARIADI, COALESCE(sa.ADI, ''), COUNT(h.IDNO), COALESCE(SUM(h.BORC), 0),"
+        " COALESCE(SUM(h.ALACAK), 0)"
+        " FROM cari c LEFT JOIN satici sa ON sa.SATICINO = c.SATICINO"
+        " LEFT JOIN cari_hareket h ON h.CARINO = c.CARINO AND h.TARIH >= ? AND h.TARIH < ? AND h.TURADI LIKE '%Fatura%'"
+        " WHERE (? = 0 OR c.SATICINO = ?)"
+        " GROUP BY c.CARINO, c.CARIKOD, c.CARIADI, sa.ADI ORDER BY c.CARIKOD"), {from, until, sellerNo, sellerNo});
+    double sales = 0;
+    double refunds = 0;
+    int customers = 0;
+    while (rows.next()) {
+        const double sold = rows.value(4).toDouble();
+        const double returned = rows.value(5).toDouble();
+        sales += sold;
+        refunds += returned;
+        ++customers;
+        doc.addRow({rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString(),
+                    QString::number(rows.value(3).toInt()), vorpa::text::formatMoney(sold),
+                    vorpa::text::formatMoney(returned), vorpa::text::formatMoney(sold - returned)});
+    }
+    doc.addFooter(QStringLiteral("Cari sayısı: %1").arg(customers));
+    doc.addFooter(QStringLiteral("Toplam satış: %1 TL").arg(vorpa::text::formatMoney(sales)));
+    doc.addFooter(QStringLiteral("Toplam iade: %1 TL").arg(vorpa::text::formatMoney(refunds)));
+    doc.addFooter(QStringLiteral("Net satış: %1 TL").arg(vorpa::text::formatMoney(sales - refunds)));
+    return doc.toPdf();
 }
 
 DataSet ServerMethods1::RaporAlinanSiparisler(const TSonucBilgisi *bilgi, double tarih1, double tarih2)

@@ -6,6 +6,10 @@
 
 #include <QFile>
 #include <QHttpServer>
+#include <QStringDecoder>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
@@ -54,7 +58,70 @@ QUrlQuery formBody(const QByteArray &body)
     return QUrlQuery(QString::fromUtf8(text));
 }
 
+/// True when every value of a form body or an encoded query is UTF-8 once decoded; a caller's
+/// bytes are refused rather than stored with replacement characters.
+bool isUtf8Form(QByteArray encoded)
+{
+    encoded.replace('+', ' ');
+    for (const QByteArray &pair : encoded.split('&')) {
+        const QByteArray bytes = QByteArray::fromPercentEncoding(pair);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString ignored = decoder.decode(bytes);
+        if (decoder.hasError())
+            return false;
+    }
+    return true;
+}
+
+/// Accepts web connections with a deadline: a request must arrive, and an answer keep moving,
+/// within the request time-out, else the connection is dropped; beyond the connection limit a
+/// newcomer is closed at once.
+class WebListener : public QTcpServer {
+public:
+    WebListener(std::chrono::milliseconds timeout, int maxConnections, QObject *parent)
+        : QTcpServer(parent)
+        , m_timeout(timeout)
+        , m_maxConnections(maxConnections)
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        if (m_open >= m_maxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        ++m_open;
+        QObject::connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+        auto *deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        QObject::connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, deadline, [deadline] { deadline->start(); });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        deadline->start(m_timeout);
+        addPendingConnection(socket);
+    }
+
+private:
+    std::chrono::milliseconds m_timeout;
+    int m_maxConnections;
+    int m_open = 0;
+};
+
 } // namespace
+
+void WebSite::setLimits(std::chrono::milliseconds requestTimeout, int maxConnections)
+{
+    m_requestTimeout = requestTimeout;
+    m_maxConnections = maxConnections;
+}
 
 WebSite::WebSite(Store &store, const QString &setupFile)
     : m_store(store)
@@ -68,7 +135,13 @@ WebSite::~WebSite() = default;
 
 quint16 WebSite::listen(const QHostAddress &address, quint16 port)
 {
-    return m_server->listen(address, port);
+    auto *listener = new WebListener(m_requestTimeout, m_maxConnections, m_server.get());
+    if (!listener->listen(address, port)) {
+        delete listener;
+        return 0;
+    }
+    m_server->bind(listener);
+    return listener->serverPort();
 }
 
 void WebSite::addRoutes()
@@ -112,6 +185,10 @@ void WebSite::addRoutes()
         const QUrlQuery query = request.query();
         const QString id = queryValue(query, "id").trimmed();
         if (request.method() == QHttpServerRequest::Method::Post) {
+            if (!isUtf8Form(request.body()) || !isUtf8Form(request.url().query(QUrl::FullyEncoded).toUtf8()))
+                return htmlResponse(QStringLiteral("Hatalı Bilgi"),
+                                    QStringLiteral("<p>Girilen bilgiler geçerli UTF-8 metin değil.</p>"),
+                                    Status::BadRequest);
             const QUrlQuery form = formBody(request.body());
             const QString station = queryValue(form, "id").trimmed().isEmpty() ? id : queryValue(form, "id").trimmed();
             const QString firm = queryValue(form, "firma").trimmed();

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class QHttpServer;
@@ -19,6 +20,9 @@ public:
     WebSite(Store &store, const QString &setupFile);
     ~WebSite();
 
+    /// A request must arrive, and an answer keep moving, within requestTimeout; at most
+    /// maxConnections at once. Set before listen().
+    void setLimits(std::chrono::milliseconds requestTimeout, int maxConnections);
     /// The port listened on, 0 when listening failed.
     quint16 listen(const QHostAddress &address, quint16 port);
 
@@ -27,6 +31,8 @@ private:
 
     Store &m_store;
     QString m_setupFile;
+    std::chrono::milliseconds m_requestTimeout = std::chrono::seconds(20);
+    int m_maxConnections = 200;
     std::unique_ptr<QHttpServer> m_server;
 };
 

@@ -19,6 +19,20 @@ int portOption(const QCommandLineParser &parser, const QString &name)
     return ok && port >= 0 && port <= 65535 ? port : -1;
 }
 
+/// Reads a whole-number option into value when it is set; false when it is not a number from
+/// low to high.
+bool numberOption(const QCommandLineParser &parser, const QString &name, int low, int high, int &value)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const int n = parser.value(name).toInt(&ok);
+    if (!ok || n < low || n > high)
+        return false;
+    value = n;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -50,6 +64,18 @@ int main(int argc, char *argv[])
          QStringLiteral("20000")},
         {QStringLiteral("listen"), QStringLiteral("Dinlenecek adres."), QStringLiteral("address"), QStringLiteral("0.0.0.0")},
         {QStringLiteral("quiet"), QStringLiteral("Çağrıları günlüğe yazma.")},
+        {QStringLiteral("max-connections"), QStringLiteral("Aynı anda en çok bağlantı (varsayılan 500)."), QStringLiteral("n")},
+        {QStringLiteral("workers"), QStringLiteral("İşlemleri çalıştıran iş parçacığı sayısı (varsayılan 4)."), QStringLiteral("n")},
+        {QStringLiteral("idle-timeout"), QStringLiteral("Çağrısız bağlantının kapatılacağı süre, saniye (varsayılan 600)."),
+         QStringLiteral("s")},
+        {QStringLiteral("read-timeout"), QStringLiteral("Başlamış bir iletinin tamamlanma süresi, saniye (varsayılan 30)."),
+         QStringLiteral("s")},
+        {QStringLiteral("write-timeout"), QStringLiteral("Alınmayan bir yanıtın bekleme süresi, saniye (varsayılan 60)."),
+         QStringLiteral("s")},
+        {QStringLiteral("web-timeout"), QStringLiteral("Web isteğinin tamamlanma süresi, saniye (varsayılan 20)."),
+         QStringLiteral("s")},
+        {QStringLiteral("tls-cert"), QStringLiteral("TCP portunda TLS: PEM sertifika (zinciri) dosyası."), QStringLiteral("file")},
+        {QStringLiteral("tls-key"), QStringLiteral("TCP portunda TLS: sertifikanın PEM özel anahtarı."), QStringLiteral("file")},
         {QStringLiteral("workstation"), QStringLiteral("Bilgisayar kimliği."), QStringLiteral("id")},
         {QStringLiteral("user"), QStringLiteral("Kullanıcı adı."), QStringLiteral("name")},
         {QStringLiteral("name"), QStringLiteral("Yeni kullanıcının adı."), QStringLiteral("name")},
@@ -87,6 +113,28 @@ int main(int argc, char *argv[])
         return 2;
     }
     options.logCalls = !parser.isSet(QStringLiteral("quiet"));
+    {
+        vorpa::ServerLimits &limits = options.limits;
+        int idle = int(std::chrono::duration_cast<std::chrono::seconds>(limits.idleTimeout).count());
+        int read = int(std::chrono::duration_cast<std::chrono::seconds>(limits.readTimeout).count());
+        int write = int(std::chrono::duration_cast<std::chrono::seconds>(limits.writeTimeout).count());
+        int web = int(std::chrono::duration_cast<std::chrono::seconds>(options.webRequestTimeout).count());
+        if (!numberOption(parser, QStringLiteral("max-connections"), 1, 100000, limits.maxConnections)
+            || !numberOption(parser, QStringLiteral("workers"), 1, 64, limits.workerThreads)
+            || !numberOption(parser, QStringLiteral("idle-timeout"), 1, 86400, idle)
+            || !numberOption(parser, QStringLiteral("read-timeout"), 1, 3600, read)
+            || !numberOption(parser, QStringLiteral("write-timeout"), 1, 3600, write)
+            || !numberOption(parser, QStringLiteral("web-timeout"), 1, 3600, web)) {
+            err << "Bağlantı sınırları ve süreler pozitif tam sayı olmalıdır." << Qt::endl;
+            return 2;
+        }
+        limits.idleTimeout = std::chrono::seconds(idle);
+        limits.readTimeout = std::chrono::seconds(read);
+        limits.writeTimeout = std::chrono::seconds(write);
+        options.webRequestTimeout = std::chrono::seconds(web);
+    }
+    options.tlsCertificate = parser.value(QStringLiteral("tls-cert"));
+    options.tlsKey = parser.value(QStringLiteral("tls-key"));
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1 || (positional.size() == 1 && !vorpa::AdminCommands::isCommand(positional.first()))) {
@@ -116,7 +164,8 @@ int main(int argc, char *argv[])
         err << error << Qt::endl;
         return 1;
     }
-    out << "listening tcp=" << server.port() << " web=" << server.webPort() << Qt::endl;
+    out << "listening tcp=" << server.port() << " web=" << server.webPort()
+        << (options.tlsCertificate.isEmpty() ? "" : " tls") << Qt::endl;
 
     vorpa::ShutdownSignals shutdownSignals;
     QObject::connect(&shutdownSignals, &vorpa::ShutdownSignals::shutdownRequested, &app, &QCoreApplication::quit);

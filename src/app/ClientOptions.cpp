@@ -1,5 +1,7 @@
 #include "ClientOptions.h"
 
+#include "TlsSupport.h"
+
 #include <QCommandLineParser>
 
 namespace vorpa {
@@ -28,6 +30,17 @@ bool applyPort(const QString &text, ServerEndpoint &endpoint, QString &error, co
         return false;
     }
     endpoint.port = port;
+    return true;
+}
+
+bool applyTlsCa(const QString &fileName, ServerEndpoint &endpoint, QString &error, const QString &source)
+{
+    QString reason;
+    endpoint.tlsTrust = loadTrustedCertificates(fileName, &reason);
+    if (endpoint.tlsTrust.isEmpty()) {
+        error = QStringLiteral("Sertifika kullanılamıyor (%1): %2").arg(source, reason);
+        return false;
+    }
     return true;
 }
 
@@ -72,12 +85,18 @@ ClientOptions ClientOptions::parse(const QStringList &arguments, const QProcessE
         QStringLiteral("Sunucunun web kökü: resimler, formlar, kurulum dosyası (VORPA_WEB_ROOT; varsayılan %1).")
             .arg(options.endpoint.webRoot),
         QStringLiteral("URL"));
+    const QCommandLineOption tlsCaOption(
+        QStringLiteral("tls-ca"),
+        QStringLiteral("Sunucuyla şifreli (TLS) konuşur ve yalnız bu PEM dosyasındaki sertifikaya ya da onun "
+                       "verdiği sertifikaya güvenir (VORPA_TLS_CA; varsayılan: şifresiz)."),
+        QStringLiteral("dosya"));
     const QCommandLineOption printIdOption(QStringLiteral("print-workstation-id"),
                                            QStringLiteral("Bu bilgisayarın kimliğini yazar ve çıkar."));
     parser.addOption(helpOption);
     parser.addOption(hostOption);
     parser.addOption(portOption);
     parser.addOption(webRootOption);
+    parser.addOption(tlsCaOption);
     parser.addOption(printIdOption);
     options.helpText = parser.helpText();
 
@@ -95,6 +114,9 @@ ClientOptions ClientOptions::parse(const QStringList &arguments, const QProcessE
         return options;
     if (const QString root = environment.value(QStringLiteral("VORPA_WEB_ROOT")); !root.isEmpty())
         options.endpoint.webRoot = withTrailingSlash(root);
+    if (const QString ca = environment.value(QStringLiteral("VORPA_TLS_CA")); !ca.isEmpty() && !parser.isSet(tlsCaOption)
+        && !applyTlsCa(ca, options.endpoint, options.error, QStringLiteral("VORPA_TLS_CA")))
+        return options;
 
     if (parser.isSet(hostOption))
         options.endpoint.host = parser.value(hostOption);
@@ -103,6 +125,9 @@ ClientOptions ClientOptions::parse(const QStringList &arguments, const QProcessE
         return options;
     if (parser.isSet(webRootOption))
         options.endpoint.webRoot = withTrailingSlash(parser.value(webRootOption));
+    if (parser.isSet(tlsCaOption)
+        && !applyTlsCa(parser.value(tlsCaOption), options.endpoint, options.error, QStringLiteral("--tls-ca")))
+        return options;
     if (!parser.positionalArguments().isEmpty())
         options.error = QStringLiteral("Beklenmeyen bağımsız değişken: %1").arg(parser.positionalArguments().join(u' '));
     return options;

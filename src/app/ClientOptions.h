@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QProcessEnvironment>
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +15,8 @@ struct ServerEndpoint
     QString host;
     int port = 0;
     QString webRoot; // always ends in "/"
+    // Non-empty: the connection to the application server is encrypted and trusts exactly these.
+    QList<QSslCertificate> tlsTrust;
 
     // The defaults compiled into the program.
     static ServerEndpoint compiledDefaults();
@@ -22,7 +26,8 @@ struct ServerEndpoint
 };
 
 // The client's command line: the endpoint (compiled defaults, then VORPA_HOST, VORPA_PORT,
-// VORPA_WEB_ROOT from the environment, then --host, --port, --web-root) and the one-shot actions.
+// VORPA_WEB_ROOT, VORPA_TLS_CA from the environment, then --host, --port, --web-root, --tls-ca)
+// and the one-shot actions.
 struct ClientOptions
 {
     ServerEndpoint endpoint;

@@ -1,5 +1,6 @@
 #include "dosyaindiru.h"
 
+#include "CompleteDownload.h"
 #include "app/ClientOptions.h"
 #include "utils.h"
 
@@ -35,7 +36,8 @@ Tdosyaindir::Tdosyaindir(QWidget *AOwner, int _y)
     NetHTTPRequest1.setUrl(SetupUrl(vorpa::ServerEndpoint::current().webRoot));
     NetHTTPRequest1.setRawHeader(
         "Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,image/apng,*/*;q=0.8");
-    NetHTTPRequest1.setRawHeader("Accept-Encoding", "gzip, deflate");
+    // Qt asks for gzip and deflate itself and then decodes the answer; naming the encodings here
+    // would leave a compressed setup file undecoded.
     NetHTTPRequest1.setRawHeader("Accept-Language", "en-US,tr-TR;q=0.8,tr;q=0.6,en;q=0.4");
     NetHTTPRequest1.setRawHeader("User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
                                                "(KHTML, like Gecko) Chrome/60.0.3112.32 Safari/537.36");
@@ -120,20 +122,22 @@ void Tdosyaindir::NetHTTPClient1ReceiveData(qint64 AReadCount, qint64 AContentLe
 void Tdosyaindir::Downloaded(QNetworkReply *reply)
 {
     reply->deleteLater();
-    // Whatever answer arrived is saved and started, error pages included; only a missing answer
-    // is a failure.
-    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-        NetHTTPClient1RequestError(reply->errorString());
+    // Whatever whole answer arrived is saved and started, error pages included; a transfer that
+    // broke off (the connection dropped after the headers, fewer bytes than announced) is a
+    // failure: a partial setup must never be started.
+    const QByteArray body = reply->readAll();
+    QString failure;
+    if (!vorpa::IsCompleteAnswer(*reply, body, &failure)) {
+        NetHTTPClient1RequestError(failure);
         return;
     }
     const QString fileName = SetupFileName();
     QSaveFile file(fileName);
     const bool saved = file.open(QIODevice::WriteOnly)
                        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
-                       && file.write(reply->readAll()) >= 0 && file.commit();
+                       && file.write(body) == body.size() && file.commit();
     if (!saved) {
-        // A half-written setup must never be started.
-        NetHTTPClient1RequestError(file.errorString());
+        NetHTTPClient1RequestError(QStringLiteral("Kurulum dosyası kaydedilemedi: %1").arg(QDir::toNativeSeparators(fileName)));
         return;
     }
     StartSetup(fileName);

@@ -1,9 +1,11 @@
 #include "formistekyeniu.h"
 
+#include "EmbeddedBrowser.h"
 #include "utils.h"
 
 #include "ui_formistekyeniu.h"
 
+#include <QLayout>
 #include <QUrl>
 
 Tformistekyeni::Tformistekyeni(QWidget *AOwner)
@@ -29,8 +31,31 @@ QString Tformistekyeni::AccessRequestAddress(const QString &webRoot, const QStri
 void Tformistekyeni::Navigate(const QString &address)
 {
     FAddress = address;
+    if (InternetExplorerVersion() >= vorpa::MinimumEmbeddedBrowserVersion) {
+        ShowInside();
+        return;
+    }
     ui->adres->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(address.toHtmlEscaped()));
     OpenInBrowser();
+}
+
+void Tformistekyeni::ShowInside()
+{
+    if (!FBrowser) {
+        FBrowser = vorpa::createBrowserControl(ui->sitem);
+        if (!FBrowser)
+            return;
+        FBrowser->setObjectName(QStringLiteral("sayfa"));
+        // The page takes the place of the link and its button.
+        for (QWidget *replaced : {static_cast<QWidget *>(ui->aciklama), static_cast<QWidget *>(ui->adres),
+                                  static_cast<QWidget *>(ui->tarayicidaAc)})
+            replaced->hide();
+        ui->sitemLayout->setContentsMargins(0, 0, 0, 0);
+        while (QLayoutItem *item = ui->sitemLayout->takeAt(0))
+            delete item; // the hidden widgets stay, only their places go
+        ui->sitemLayout->addWidget(FBrowser);
+    }
+    FBrowser->navigate(FAddress);
 }
 
 void Tformistekyeni::OpenInBrowser()

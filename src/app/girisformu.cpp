@@ -5,6 +5,7 @@
 #include "DSConnection.h"
 #include "app/ExternalAddress.h"
 #include "IniFile.h"
+#include "LoginCase.h"
 #include "baglantiu.h"
 #include "beklesinu.h"
 #include "app/dosyaindiru.h"
@@ -17,7 +18,6 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QUrl>
 #include <QValidator>
 
@@ -33,7 +33,8 @@ const QString NameKey = QStringLiteral("isim");
 const QString PasswordKey = QStringLiteral("sifre");
 const QString RememberKey = QStringLiteral("hatırla");
 
-// Turns every typed letter into upper case (Turkish rules: i → İ, ı → I) as it is typed.
+// Turns every typed letter into upper case as it is typed, by the rule the server stores names
+// and passwords with.
 class UpperCaseValidator : public QValidator
 {
 public:
@@ -41,7 +42,7 @@ public:
 
     State validate(QString &input, int &) const override
     {
-        input = QLocale(QLocale::Turkish, QLocale::Turkey).toUpper(input);
+        input = vorpa::loginUpperCase(input);
         return Acceptable;
     }
 };
@@ -77,15 +78,15 @@ bool FetchSession(const vorpa::DSConnection &bagim, TSonucBilgisi &Bilgim, const
 } // namespace
 
 Tgirisform::Tgirisform(QWidget *parent, vorpa::DSConnection &bagim, TSonucBilgisi &Bilgim)
-    : QDialog(parent, Qt::Tool)
+    // Shown before the main window is, so it is an application window with a taskbar entry of
+    // its own (a dialog or tool window would hang off the hidden main window and get none); the
+    // frame is a tool window's: a title and a close button only.
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
     , ui((initialiseLoginResources(), std::make_unique<Ui::Tgirisform>()))
     , bagim(&bagim)
     , Bilgim(&Bilgim)
 {
     ui->setupUi(this);
-    // Shown before the main window exists, so it needs a taskbar entry of its own.
-    if (!parent)
-        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto *shadow = new QGraphicsDropShadowEffect(ui->RxLabel1);
     shadow->setColor(Qt::white);
     shadow->setOffset(1, 1);

@@ -1,9 +1,14 @@
 #include "app/ClientOptions.h"
 #include "MorvaneStyle.h"
+#include "TurkishTranslations.h"
 #include "mainwindow/Unit1.h"
 #include "utils.h"
 
 #include <QApplication>
+
+#ifdef VORPA_HAVE_WEBENGINE
+#include "WebEngineBrowser.h"
+#endif
 
 #include <cstdio>
 
@@ -28,7 +33,16 @@ int main(int argc, char *argv[])
         }
     }
 
+#ifdef VORPA_HAVE_WEBENGINE
+    vorpa::PrepareWebEngine();
+#endif
     QApplication app(argc, argv);
+#ifdef VORPA_HAVE_WEBENGINE
+    vorpa::InstallWebEngineBrowser();
+#endif
+    QString translationError;
+    if (!vorpa::InstallTurkishTranslations(&translationError))
+        std::fprintf(stderr, "%s\n", qUtf8Printable(translationError));
     vorpa::ServerEndpoint::setCurrent(options.endpoint);
     vorpa::InstallDesktopHandlers();
     QString styleError;

@@ -38,6 +38,40 @@ QString CommaText(const QStringList &lines)
     return out;
 }
 
+QStringList CommaTextLines(const QString &text)
+{
+    QStringList lines;
+    if (text.isEmpty())
+        return lines;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (;;) {
+        QString line;
+        if (i < n && text.at(i) == u'"') {
+            ++i;
+            while (i < n) {
+                if (text.at(i) == u'"') {
+                    if (i + 1 < n && text.at(i + 1) == u'"') {
+                        line += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                line += text.at(i++);
+            }
+        }
+        while (i < n && text.at(i) != u',')
+            line += text.at(i++);
+        lines << line;
+        if (i >= n)
+            break;
+        ++i; // the comma; one after the last comma stands for a last empty line
+    }
+    return lines;
+}
+
 QString UrlEncode(const QString &url)
 {
     // Scheme and authority stay as written; QUrl would lower-case or punycode the host.

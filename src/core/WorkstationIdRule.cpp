@@ -14,16 +14,6 @@ QString trimmedOrEmpty(const std::function<QString()> &source)
     }
 }
 
-QString formatAddress(const QByteArray &status)
-{
-    QStringList parts;
-    for (int i = 0; i < 6; ++i) {
-        const quint8 byte = i < status.size() ? quint8(status.at(i)) : 0;
-        parts.append(QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper());
-    }
-    return parts.join(QLatin1Char('-'));
-}
-
 } // namespace
 
 QString WorkstationIdFrom(const std::function<QString()> &diskSerial,
@@ -35,17 +25,4 @@ QString WorkstationIdFrom(const std::function<QString()> &diskSerial,
         id = trimmedOrEmpty(adapterAddress);
     id.remove(QLatin1Char(' '));
     return aliases.value(id, id);
-}
-
-QString FirstNonZeroAdapterAddress(const QList<std::optional<QByteArray>> &adapterStatuses)
-{
-    static const QString zeros = QStringLiteral("00-00-00-00-00-00");
-    QString text;
-    for (const std::optional<QByteArray> &status : adapterStatuses) {
-        if (status)
-            text = formatAddress(*status);
-        if (text != zeros)
-            break;
-    }
-    return text;
 }

@@ -78,17 +78,25 @@ bool BasketLines::isStaff() const
 bool BasketLines::SepetiYenile()
 {
     const std::unique_ptr<DSConnection> copy = m_bagc.CloneConnection();
-    if (!OpenConnectionWithRetry(*copy, 1))
+    std::optional<DataSet> basket = SepetiGetir(*copy, m_sbilgi.CARINO());
+    if (!basket)
         return false;
+    m_sepet = std::move(*basket);
+    return true;
+}
+
+std::optional<DataSet> BasketLines::SepetiGetir(DSConnection &copy, int carino)
+{
+    if (!OpenConnectionWithRetry(copy, 1))
+        return std::nullopt;
     DataSet basket;
     {
-        TServerMethods1Client proxy(*copy);
-        basket = proxy.SepetVer2(m_sbilgi.CARINO());
+        TServerMethods1Client proxy(copy);
+        basket = proxy.SepetVer2(carino);
     }
-    copy->Close();
+    copy.Close();
     SetFloatDisplayFormat(basket);
-    m_sepet = std::move(basket);
-    return true;
+    return basket;
 }
 
 void BasketLines::SatirEkle(DataSet &source, double miktar, double fiyat, double ind1, double ind2, double ind3,

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "DataSet.h"
+
 #include <QString>
+
+#include <optional>
 
 class QWidget;
 class TSonucBilgisi;
@@ -8,7 +12,6 @@ class Tstokayarinti;
 
 namespace vorpa {
 
-class DataSet;
 class DSConnection;
 class ImageControl;
 
@@ -24,6 +27,10 @@ public:
     /// message). False, and the copy unchanged, when the connection cannot be opened; a failing
     /// call raises its error. Safe on a worker thread while no view shows the basket.
     bool SepetiYenile();
+    /// Fetches customer carino's basket over a connection copy of the caller's (opened with
+    /// retries and the closing message, closed afterwards), so a worker can fetch while the
+    /// user-interface thread keeps the basket copy. Nothing when it cannot connect.
+    static std::optional<DataSet> SepetiGetir(DSConnection &copy, int carino);
 
     /// Adds a line for the current row of source ("STOK_STOKNO", "BARKOD", "ADI", "KDV", "K")
     /// with SepetEkle2; reloads the basket only when the server answers 1.

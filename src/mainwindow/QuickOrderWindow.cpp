@@ -460,16 +460,21 @@ void QuickOrderWindow::refreshRow(int index)
     const bool matched = item.chosen >= 0;
     const DataSet &c = item.candidates;
     const int r = item.chosen;
-    m_preview.setValue(index, SEC, item.ticked ? 1 : 0);
-    m_preview.setValue(index, BARKOD, matched ? QVariant(textOf(c, r, "BARKOD")) : QVariant());
-    m_preview.setValue(index, ADI, matched ? QVariant(textOf(c, r, "ADI")) : QVariant());
-    m_preview.setValue(index, MARKA, matched ? QVariant(textOf(c, r, "MARKA")) : QVariant());
-    m_preview.setValue(index, DURUM, matched ? QVariant(int(numberOf(c, r, "DURUM"))) : QVariant());
-    m_preview.setValue(index, LISTEFIYAT1, matched ? QVariant(numberOf(c, r, "LISTEFIYAT1")) : QVariant());
-    m_preview.setValue(index, NETFIYAT, matched ? QVariant(numberOf(c, r, "NETFIYAT")) : QVariant());
-    const double total = matched ? roundTwo(numberOf(c, r, "NETFIYAT") * item.line.quantity, QLocale()) : 0.0;
-    m_preview.setValue(index, TUTAR, matched ? QVariant(total) : QVariant());
-    m_preview.setValue(index, ISLEM, stateText(item));
+    auto matchedValue = [&](QVariant value) { return matched ? value : QVariant(); };
+    // One edit and post, so that the grid hears of the row once and not once per field.
+    m_preview.setRecNo(index);
+    m_preview.edit();
+    m_preview.setFieldValue(QStringLiteral("SEC"), item.ticked ? 1 : 0);
+    m_preview.setFieldValue(QStringLiteral("BARKOD"), matchedValue(textOf(c, r, "BARKOD")));
+    m_preview.setFieldValue(QStringLiteral("ADI"), matchedValue(textOf(c, r, "ADI")));
+    m_preview.setFieldValue(QStringLiteral("MARKA"), matchedValue(textOf(c, r, "MARKA")));
+    m_preview.setFieldValue(QStringLiteral("DURUM"), matchedValue(int(numberOf(c, r, "DURUM"))));
+    m_preview.setFieldValue(QStringLiteral("LISTEFIYAT1"), matchedValue(numberOf(c, r, "LISTEFIYAT1")));
+    m_preview.setFieldValue(QStringLiteral("NETFIYAT"), matchedValue(numberOf(c, r, "NETFIYAT")));
+    m_preview.setFieldValue(QStringLiteral("TUTAR"),
+                            matchedValue(roundTwo(numberOf(c, r, "NETFIYAT") * item.line.quantity, QLocale())));
+    m_preview.setFieldValue(QStringLiteral("ISLEM"), stateText(item));
+    m_preview.post();
 }
 
 void QuickOrderWindow::refreshChoice()

@@ -1,17 +1,28 @@
 #include "Unit1.h"
 
-#include "app/ClientOptions.h"
+#include "AccountStatementTab.h"
+#include "AnnouncementsTab.h"
+#include "BalancesTab.h"
+#include "BasketTab.h"
 #include "DataGrid.h"
+#include "gifresim.h"
 #include "GridIcons.h"
+#include "ItemListTab.h"
 #include "Marquee.h"
 #include "OpeningAdvertisement.h"
+#include "PreviousOrdersTab.h"
 #include "ReportErrors.h"
 #include "RoleRules.h"
 #include "SearchFieldInput.h"
 #include "StartupFeeds.h"
 #include "StockListTab.h"
-#include "gifresim.h"
+#include "VirtualPosTab.h"
+#include "app/ClientOptions.h"
 #include "app/girisformu.h"
+#include "requests/kullanicikayitu.h"
+#include "requests/mailformu.h"
+#include "staff/bakiyesiparisleru.h"
+#include "staff/raporformu.h"
 #include "staff/seccariu.h"
 #include "utils.h"
 
@@ -71,11 +82,30 @@ TForm1::TForm1(QWidget *parent)
     FStockList = new vorpa::StockListTab({this, ui->sPageControl1, ui->sstoklistesi, ui->araedit, ui->gifstokara,
                                           ui->SpeedButton2, ui->SpeedButton1},
                                          *FBagc, *FSbilgi, stok, *FBasket, this);
+    FBasketTab = new vorpa::BasketTab({this, ui->sPageControl1, ui->ssepet, ui->araedit, ui->gifsepet}, *FBagc,
+                                      *FSbilgi, sepet, *FBasket, this);
     FFeeds = new vorpa::StartupFeeds({ui->kullanicilbl, ui->cariadilbl, ui->saticilbl, ui->kayanyazi,
                                       ui->RxGIFAnimator2, ui->Panel5, ui->RealTimeMarquee1, ui->Image3,
                                       ui->sPageControl1, ui->ssepet, ui->syeniler, ui->skampanyali,
                                       ui->sTabSheetduyuru, ui->sTabbakiyeler},
                                      *FBagc, *FSbilgi, _acilisadet, this);
+    FBalances = new vorpa::BalancesTab(ui->sPageControl1, ui->sTabbakiyeler, *FBagc, *FSbilgi, this);
+    using ItemKind = vorpa::ItemListTab::Kind;
+    FNewItems = new vorpa::ItemListTab(ItemKind::NewItems, {this, ui->sPageControl1, ui->syeniler, ui->gifyeniler},
+                                       *FBagc, *FSbilgi, YENILER, sepet, *FBasket, this);
+    FCampaigns = new vorpa::ItemListTab(ItemKind::Campaigns,
+                                        {this, ui->sPageControl1, ui->skampanyali, ui->gifkampanyali}, *FBagc,
+                                        *FSbilgi, kampstok, sepet, *FBasket, this);
+    FAnnouncements = new vorpa::AnnouncementsTab({ui->sPageControl1, ui->sTabSheetduyuru, ui->gifduyuru, ui->syeniler,
+                                                  ui->skampanyali, [this](const QString &t) { FStockList->AraMetin(t); }},
+                                                 *FBagc, this);
+    FPreviousOrders = new vorpa::PreviousOrdersTab({this, ui->sPageControl1, ui->sonceki, ui->gifoncekiler}, *FBagc,
+                                                   *FSbilgi, ONCEKILER, this);
+    FStatement = new vorpa::AccountStatementTab({this, ui->sPageControl1, ui->sccariekstre, ui->gifekstre}, *FBagc,
+                                                *FSbilgi, EKSTRE, this);
+    FVirtualPos = new vorpa::VirtualPosTab({ui->sPageControl1, ui->ss, ui->sstoklistesi}, *FBagc, *FSbilgi, this);
+    connect(FPreviousOrders, &vorpa::PreviousOrdersTab::orderBalancesRequested, this,
+            [this] { Tbakiyesiparisler::SiparisBakiyeleriniz(this, *FBagc, *FSbilgi); });
     connect(ui->musteritus, &QPushButton::clicked, this, &TForm1::musteritusClick);
     BuildGeneralMenu();
     ui->sPageControl1->setCurrentWidget(ui->sstoklistesi);
@@ -134,6 +164,7 @@ void TForm1::PointConnectionAtServer()
     const vorpa::ServerEndpoint &server = vorpa::ServerEndpoint::current();
     FBagc->setHostName(server.host);
     FBagc->setPort(QString::number(server.port));
+    FBagc->setTlsTrust(server.tlsTrust);
 }
 
 void TForm1::BuildControls()
@@ -224,6 +255,17 @@ void TForm1::BuildGeneralMenu()
         ui->araedit->setFocus();
     });
     connect(ui->G1, &QAction::triggered, this, &QWidget::close);
+    connect(ui->M1, &QAction::triggered, this, [this] {
+        Tmailform mailform(this);
+        mailform.Ac(this, *FBagc, *FSbilgi);
+        mailform.exec();
+    });
+    connect(ui->N4, &QAction::triggered, this, [this] {
+        Tkullanicikayit istek(this);
+        if (istek.Ac(this, *FBagc, *FSbilgi))
+            istek.exec();
+    });
+    connect(ui->R1, &QAction::triggered, this, [this] { Traporform::Ac(this, *FBagc, *FSbilgi); });
     FGeneralMenu = new QMenu(this);
     const QList<QAction *> entries = {ui->M1, ui->N4, ui->W1, ui->G1, ui->R1};
     for (QAction *entry : entries) {
@@ -237,7 +279,8 @@ void TForm1::BuildGeneralMenu()
 bool TForm1::LoginAndApplyRole()
 {
     {
-        Tgirisform login(this, *FBagc, *FSbilgi);
+        // Owned by the desktop, not by this still hidden window, so it gets its own taskbar entry.
+        Tgirisform login(nullptr, *FBagc, *FSbilgi);
         if (login.exec() != vorpa::ModalResult::Ok) {
             vorpa::EndProcess(0);
             return false;
@@ -255,7 +298,9 @@ void TForm1::ApplyRoleRules()
 {
     vorpa::RoleRules::apply(FSbilgi->MusteriTipi(),
                             {ui->musteritus, ui->R1, ui->sPageControl1, ui->skampanyali, FStockList->cxGrid1(),
-                             nullptr, nullptr, nullptr});
+                             nullptr, nullptr, FBasketTab->cxGrid2()});
+    vorpa::RoleRules::apply(FSbilgi->MusteriTipi(),
+                            {.newItemsGrid = FNewItems->grid(), .campaignGrid = FCampaigns->grid()});
 }
 
 void TForm1::StartFeeds()

@@ -17,7 +17,15 @@ class TForm1;
 }
 
 namespace vorpa {
+class BasketTab;
+class BalancesTab;
+class AnnouncementsTab;
 class ImageControl;
+class ItemListTab;
+class AccountStatementTab;
+class ImageControl;
+class PreviousOrdersTab;
+class VirtualPosTab;
 class StartupFeeds;
 class StockListTab;
 } // namespace vorpa
@@ -78,7 +86,14 @@ public:
     void StokSatiriAc(int stokno);
 
     vorpa::StockListTab &stockList() { return *FStockList; }
+    vorpa::BasketTab &basketTab() { return *FBasketTab; }
     vorpa::StartupFeeds &feeds() { return *FFeeds; }
+    vorpa::ItemListTab &newItems() { return *FNewItems; }
+    vorpa::ItemListTab &campaigns() { return *FCampaigns; }
+    vorpa::AnnouncementsTab &announcements() { return *FAnnouncements; }
+    vorpa::PreviousOrdersTab &previousOrders() { return *FPreviousOrders; }
+    vorpa::AccountStatementTab &statement() { return *FStatement; }
+    vorpa::VirtualPosTab &virtualPos() { return *FVirtualPos; }
     QTabWidget *sPageControl1() const;
     QMenu *generalMenu() const { return FGeneralMenu; }
 
@@ -99,6 +114,14 @@ private:
     std::unique_ptr<vorpa::DSConnection> FBagc;
     std::unique_ptr<vorpa::BasketLines> FBasket;
     vorpa::StockListTab *FStockList = nullptr;
+    vorpa::BasketTab *FBasketTab = nullptr;
     vorpa::StartupFeeds *FFeeds = nullptr;
+    vorpa::BalancesTab *FBalances = nullptr;
+    vorpa::ItemListTab *FNewItems = nullptr;
+    vorpa::ItemListTab *FCampaigns = nullptr;
+    vorpa::AnnouncementsTab *FAnnouncements = nullptr;
+    vorpa::PreviousOrdersTab *FPreviousOrders = nullptr;
+    vorpa::AccountStatementTab *FStatement = nullptr;
+    vorpa::VirtualPosTab *FVirtualPos = nullptr;
     QMenu *FGeneralMenu = nullptr;
 };

@@ -1,9 +1,12 @@
 #include "DSConnection.h"
 
+#include "NetworkErrorText.h"
 #include "ProtocolError.h"
 #include "RemoteError.h"
 
 #include <QDeadlineTimer>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 #include <limits>
@@ -11,6 +14,26 @@
 namespace vorpa {
 
 namespace {
+
+const QString GreetingStep = QStringLiteral("el sıkışma");
+
+// Certificate complaints that only say the certificate is not from a known authority or not for
+// this name: a pinned certificate answers them.
+bool pinningExcuses(QSslError::SslError error)
+{
+    switch (error) {
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+    case QSslError::HostNameMismatch:
+        return true;
+    default:
+        return false;
+    }
+}
 
 int waitSlice(const QDeadlineTimer &deadline)
 {
@@ -51,25 +74,15 @@ void DSConnection::Open()
     if (!ok || port == 0 || port > 65535)
         throw RemoteError(RemoteError::Kind::Transport, QStringLiteral("Geçersiz sunucu portu: \"%1\"").arg(Port()));
 
-    m_socket = std::make_unique<QTcpSocket>();
-    m_buffer = std::make_unique<FrameBuffer>(m_maxMessageSize);
-    m_socket->connectToHost(HostName(), quint16(port));
-    if (!m_socket->waitForConnected(m_connectTimeoutMs)) {
-        const QString cause = m_socket->error() == QAbstractSocket::SocketTimeoutError
-            ? QStringLiteral("%1 ms içinde yanıt yok").arg(m_connectTimeoutMs)
-            : m_socket->errorString();
-        Close();
-        throw RemoteError(RemoteError::Kind::Transport,
-                          QStringLiteral("Sunucuya bağlanılamadı (%1): %2").arg(target(), cause));
-    }
-
-    // The greeting shares the connect time-out: a silent peer must not hold Open() for a whole call time-out.
+    // The greeting (and the TLS handshake) share the connect time-out: a silent peer must not
+    // hold Open() for a whole call time-out.
     m_deadlineMs = m_connectTimeoutMs;
     m_deadline = QDeadlineTimer(m_deadlineMs);
-    send(FrameCodec::encode(HelloMessage{FrameCodec::ProtocolVersion}), QStringLiteral("el sıkışma"));
+    connectSocket(quint16(port));
+    send(FrameCodec::encode(HelloMessage{FrameCodec::ProtocolVersion}), GreetingStep);
     Message answer;
     try {
-        answer = FrameCodec::decode(receive(QStringLiteral("el sıkışma")));
+        answer = FrameCodec::decode(receive(GreetingStep));
     } catch (const ProtocolError &e) {
         breakWith(QStringLiteral("Sunucunun el sıkışma yanıtı geçersiz (%1): %2").arg(target(), QString::fromUtf8(e.what())));
     }
@@ -85,6 +98,59 @@ void DSConnection::Open()
         breakWith(QStringLiteral("Sunucunun protokol sürümü (%1) bu programınkiyle (%2) uyuşmuyor")
                       .arg(welcome->version)
                       .arg(FrameCodec::ProtocolVersion));
+}
+
+void DSConnection::connectSocket(quint16 port)
+{
+    m_buffer = std::make_unique<FrameBuffer>(m_maxMessageSize);
+    QSslSocket *tls = nullptr;
+    if (m_tlsTrust.isEmpty()) {
+        m_socket = std::make_unique<QTcpSocket>();
+        m_socket->connectToHost(HostName(), port);
+    } else {
+        auto socket = std::make_unique<QSslSocket>();
+        tls = socket.get();
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        // Only the given certificates are trusted, not the system's authorities.
+        configuration.setCaCertificates(m_tlsTrust);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        configuration.setProtocol(QSsl::TlsV1_2OrLater);
+        tls->setSslConfiguration(configuration);
+        // The very certificate given is trusted as it is, whoever issued it and whatever name it
+        // carries; an expired or revoked one still is not. Runs inside waitForEncrypted().
+        QObject::connect(tls, &QSslSocket::sslErrors, [tls, trusted = m_tlsTrust](const QList<QSslError> &errors) {
+            if (!trusted.contains(tls->peerCertificate()))
+                return;
+            for (const QSslError &error : errors) {
+                if (!pinningExcuses(error.error()))
+                    return;
+            }
+            tls->ignoreSslErrors();
+        });
+        tls->connectToHostEncrypted(HostName(), port);
+        m_socket = std::move(socket);
+    }
+    if (!m_socket->waitForConnected(waitSlice(m_deadline))) {
+        const QString cause = m_socket->error() == QAbstractSocket::SocketTimeoutError
+            ? QStringLiteral("%1 ms içinde yanıt yok").arg(m_connectTimeoutMs)
+            : socketErrorText(m_socket->error());
+        Close();
+        throw RemoteError(RemoteError::Kind::Transport,
+                          QStringLiteral("Sunucuya bağlanılamadı (%1): %2").arg(target(), cause));
+    }
+    if (tls && !tls->waitForEncrypted(waitSlice(m_deadline))) {
+        QString cause = sslErrorsText(tls->sslHandshakeErrors());
+        if (cause.isEmpty()) {
+            cause = tls->error() == QAbstractSocket::SocketTimeoutError
+                ? QStringLiteral("%1 ms içinde yanıt yok").arg(m_connectTimeoutMs)
+                : tls->error() == QAbstractSocket::SslHandshakeFailedError
+                ? QStringLiteral("Sunucu şifreli bağlantıyı kabul etmedi (şifresiz çalışıyor olabilir)")
+                : socketErrorText(tls->error());
+        }
+        Close();
+        throw RemoteError(RemoteError::Kind::Transport,
+                          QStringLiteral("Sunucuyla güvenli bağlantı kurulamadı (%1): %2").arg(target(), cause));
+    }
 }
 
 void DSConnection::Close()
@@ -115,6 +181,7 @@ std::unique_ptr<DSConnection> DSConnection::CloneConnection() const
     copy->m_connectTimeoutMs = m_connectTimeoutMs;
     copy->m_callTimeoutMs = m_callTimeoutMs;
     copy->m_maxMessageSize = m_maxMessageSize;
+    copy->m_tlsTrust = m_tlsTrust;
     return copy;
 }
 
@@ -131,7 +198,7 @@ void DSConnection::send(const QByteArray &frame, const QString &what)
         if (!m_socket->waitForBytesWritten(waitSlice(m_deadline))) {
             if (m_socket->state() != QAbstractSocket::ConnectedState)
                 breakWith(QStringLiteral("Sunucu bağlantısı kesildi (%1, %2): %3")
-                              .arg(target(), what, m_socket->errorString()));
+                              .arg(target(), what, socketErrorText(m_socket->error())));
             breakWith(QStringLiteral("Sunucuya %1 ms içinde gönderilemedi (%2, %3)").arg(m_deadlineMs).arg(target(), what));
         }
     }
@@ -146,8 +213,15 @@ QByteArray DSConnection::receive(const QString &what)
         } catch (const ProtocolError &e) {
             breakWith(QStringLiteral("Sunucudan geçersiz yanıt (%1, %2): %3").arg(target(), what, QString::fromUtf8(e.what())));
         }
-        if (m_socket->state() != QAbstractSocket::ConnectedState)
-            breakWith(QStringLiteral("Sunucu bağlantıyı yanıt vermeden kapattı (%1, %2)").arg(target(), what));
+        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            // A TLS server drops a plain greeting without a word.
+            const bool plainGreeting = what == GreetingStep && m_tlsTrust.isEmpty();
+            breakWith(QStringLiteral("Sunucu bağlantıyı yanıt vermeden kapattı (%1, %2)%3")
+                          .arg(target(), what,
+                               plainGreeting ? QStringLiteral("; sunucu şifreli bağlantı (TLS) bekliyorsa "
+                                                              "sertifikasını --tls-ca ile veriniz")
+                                             : QString()));
+        }
         if (m_deadline.hasExpired())
             breakWith(QStringLiteral("Sunucu %1 ms içinde yanıt vermedi (%2, %3)").arg(m_deadlineMs).arg(target(), what));
         m_socket->waitForReadyRead(waitSlice(m_deadline));

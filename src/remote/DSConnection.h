@@ -4,7 +4,9 @@
 #include "FrameCodec.h"
 
 #include <QDeadlineTimer>
+#include <QList>
 #include <QMap>
+#include <QSslCertificate>
 #include <QString>
 
 #include <memory>
@@ -47,6 +49,12 @@ public:
     quint32 maxMessageSize() const { return m_maxMessageSize; }
     void setMaxMessageSize(quint32 bytes) { m_maxMessageSize = bytes; }
 
+    /// With certificates, the connection is encrypted with TLS and trusts exactly these: a server
+    /// whose certificate is one of them, or was issued by one of them for the host name, is
+    /// accepted; any other is refused. Empty (the default): plain TCP.
+    const QList<QSslCertificate> &tlsTrust() const { return m_tlsTrust; }
+    void setTlsTrust(const QList<QSslCertificate> &certificates) { m_tlsTrust = certificates; }
+
     /// Connects and greets the server; does nothing when already connected. Raises RemoteError
     /// (transport) with a Turkish text naming the host, port and cause.
     void Open();
@@ -67,12 +75,14 @@ private:
     void send(const QByteArray &frame, const QString &what);
     [[noreturn]] void breakWith(const QString &text);
     QString target() const;
+    void connectSocket(quint16 port);
 
     QMap<QString, QString> m_params;
     bool m_loginPrompt = false;
     int m_connectTimeoutMs = DefaultConnectTimeoutMs;
     int m_callTimeoutMs = DefaultCallTimeoutMs;
     quint32 m_maxMessageSize = FrameCodec::DefaultMaxMessageSize;
+    QList<QSslCertificate> m_tlsTrust;
     std::unique_ptr<QTcpSocket> m_socket;
     std::unique_ptr<FrameBuffer> m_buffer;
     quint32 m_nextId = 1;

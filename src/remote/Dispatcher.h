@@ -27,10 +27,11 @@
 //   stream, integer, boolean, string, none); a mismatch is sent to the client as a failure.
 // - A handler that throws std::exception sends what() to the client as the failure text; the
 //   client raises it as vorpa::RemoteError with exactly that text. Nothing is half-sent.
-// - Threads: each client connection has its own thread, and every handler call for that
-//   connection runs on it, one call at a time. Handlers of different connections run at the same
-//   time, so shared state needs its own locking; a per-thread database connection is opened in
-//   the started hook and closed in the finished hook (both run on the connection's thread).
+// - Threads: handlers run on the server's fixed pool of worker threads, one call at a time per
+//   connection (successive calls of one connection may run on different workers). Handlers of
+//   different connections run at the same time, so shared state needs its own locking; a
+//   per-thread database connection is opened in the started hook and closed in the finished hook
+//   (both run on each worker thread).
 
 #include "CallParams.h"
 #include "CallResult.h"
@@ -49,7 +50,7 @@ class Dispatcher {
 public:
     using Handler = std::function<CallResult(const CallParams &)>;
     /// Told about every call after it ran: operation text, duration, and the failure text
-    /// (empty on success). Runs on the connection's thread.
+    /// (empty on success). Runs on the worker thread that ran the call.
     using CallObserver = std::function<void(const QString &method, qint64 microseconds, const QString &failure)>;
 
     void registerOperation(const QString &name, Handler handler);

@@ -5,28 +5,70 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+
+class QObject;
+class QTcpSocket;
 
 namespace vorpa {
 
 class Dispatcher;
+struct TlsIdentity;
 
-/// Accepts client connections on a TCP port and serves each one on a thread of its own through
-/// a Dispatcher (see Dispatcher.h for how to use it). Listening runs on an internal thread, so
-/// the owner's thread may block (a test calling through the client proxy, for instance).
+/// What keeps the server up whatever its callers do. Defaults are what a deployment uses;
+/// tests shorten the time-outs.
+struct ServerLimits {
+    /// Connections served at once; one more is answered "Sunucu meşgul, lütfen tekrar deneyiniz."
+    /// and closed. Each costs one open file, so keep it well under the process's open-file limit.
+    int maxConnections = 500;
+    /// Threads that run operations, shared by every connection (each has its own database
+    /// connection through the thread hooks).
+    int workerThreads = 4;
+    /// A connection without a call for this long is closed.
+    std::chrono::milliseconds idleTimeout = std::chrono::minutes(10);
+    /// The greeting, and every message once its first byte is in, must be complete within this.
+    std::chrono::milliseconds readTimeout = std::chrono::seconds(30);
+    /// An answer the client does not take must make progress within this, else the connection
+    /// is dropped.
+    std::chrono::milliseconds writeTimeout = std::chrono::seconds(60);
+    /// What the incomplete incoming messages of all connections may hold together; the
+    /// connection whose bytes would go beyond it is refused as busy.
+    qint64 partialFrameBudget = 32ll * 1024 * 1024;
+};
+
+/// Accepts client connections on a TCP port and serves them through a Dispatcher (see
+/// Dispatcher.h for how to use it). All sockets are served by one I/O thread with Qt's event
+/// loop; operations run on a fixed set of worker threads, so the thread count does not grow with
+/// the number of clients. A connection has at most one call in hand: its next message is not read
+/// until the answer to the previous one has been written out. The owner's thread may block (a
+/// test calling through the client proxy, for instance).
 class RemoteServer {
 public:
+    /// Makes the socket of an accepted connection; the one place where a connection's transport
+    /// is chosen (a TLS socket that has started its server handshake may be returned). Runs on
+    /// the I/O thread; the socket gets the given parent. nullptr refuses the connection.
+    using SocketFactory = std::function<QTcpSocket *(qintptr descriptor, QObject *parent)>;
+
     /// The dispatcher must outlive the server and not change while it listens.
     explicit RemoteServer(const Dispatcher &dispatcher);
     ~RemoteServer();
     RemoteServer(const RemoteServer &) = delete;
     RemoteServer &operator=(const RemoteServer &) = delete;
 
-    /// Run on each connection's thread when it starts and when it ends (set before listen()).
+    /// Run on each worker thread when it starts and when it ends (set before listen()).
     void setThreadHooks(std::function<void()> started, std::function<void()> finished);
     /// Larger length prefixes are refused and the connection closed (default 256 MiB).
     void setMaxMessageSize(quint32 bytes);
+    /// Set before listen().
+    void setLimits(const ServerLimits &limits);
+    const ServerLimits &limits() const;
+    /// Set before listen(); the default makes a plain QTcpSocket.
+    void setSocketFactory(SocketFactory factory);
+    /// With an identity every connection is encrypted with TLS, and a client that does not
+    /// complete the handshake is dropped (set before listen()). Without one: plain TCP.
+    void setTlsIdentity(std::shared_ptr<const TlsIdentity> identity);
 
     /// Port 0 picks a free port; port() tells which.
     bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
@@ -35,9 +77,12 @@ public:
     QString errorString() const;
     /// Connections being served right now.
     int connectionCount() const;
-    /// Stops accepting, drops every connection (a running handler finishes first) and waits
-    /// for their threads. Safe to call twice.
+    /// Stops accepting, drops every connection, lets running operations finish and waits for
+    /// the threads. Safe to call twice.
     void close();
+
+    /// The text a connection beyond the limits is refused with.
+    static QString busyText();
 
 private:
     struct Impl;

@@ -3,6 +3,7 @@
 #include "ProtocolError.h"
 
 #include <QJsonDocument>
+#include <QStringDecoder>
 #include <QJsonParseError>
 #include <QtEndian>
 
@@ -83,7 +84,13 @@ qsizetype WireReader::length()
 QString WireReader::string()
 {
     const qsizetype n = length();
-    return QString::fromUtf8(take(n), n);
+    // Stateless: no state carried between texts; ConvertInitialBom: a leading BOM is the
+    // sender's text, not something to drop silently.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(QByteArrayView(take(n), n));
+    if (decoder.hasError())
+        fail(QStringLiteral("Metin geçerli UTF-8 değil"));
+    return text;
 }
 
 QByteArray WireReader::bytes()

@@ -1,11 +1,13 @@
 #include "seccariu.h"
 
+#include "CustomerReports.h"
 #include "DSConnection.h"
 #include "DataGrid.h"
 #include "DataSetModel.h"
 #include "DataSetUtil.h"
 #include "NumberFormat.h"
 #include "ResultReader.h"
+#include "bakiyesiparisleru.h"
 #include "baglantiu.h"
 #include "proxim.h"
 #include "utils.h"
@@ -15,8 +17,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QTableView>
 #include <QValidator>
 
 namespace {
@@ -108,6 +112,7 @@ Tseccari::Tseccari(QWidget *AOwner)
     cxGrid1 = ui->cxGrid1;
     SetUpButtons();
     SetUpGrid();
+    SetUpContextMenu();
     ui->aramaResmi->setPixmap(searchPicture());
     ui->NEdit1->setValidator(new UpperCaseValidator(ui->NEdit1));
     ui->NEdit1->installEventFilter(this);
@@ -174,6 +179,54 @@ void Tseccari::SetUpGrid()
     connect(cxGrid1, &vorpa::DataGrid::rowDoubleClicked, this, &Tseccari::Sec);
     connect(cxGrid1, &vorpa::DataGrid::focusedRowChanged, this, &Tseccari::ShowDetails);
     connect(cxGrid1->model(), &QAbstractItemModel::modelReset, this, &Tseccari::ShowDetails);
+}
+
+void Tseccari::BakiyeleriniGoster()
+{
+    const QVariant carino = cxGrid1->focusedValue(QStringLiteral("CARINO"));
+    if (carino.isNull() || cxGrid1->dataSet() != &CARILER)
+        return;
+    Tbakiyesiparisler::BakiyeleriniGoster(this, *bag, *bilgim, carino.toInt());
+}
+
+void Tseccari::SetUpContextMenu()
+{
+    namespace reports = vorpa::CustomerReports;
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    // The focused row's customer number and salesperson; false for no row or a number not above 0.
+    const auto focusedCustomer = [this](int &carino, QString &satici) {
+        const int row = cxGrid1->focusedRow();
+        if (row < 0 || cxGrid1->dataSet() != &CARILER || row >= CARILER.recordCount())
+            return false;
+        const int number = CARILER.fieldIndex(QStringLiteral("CARINO"));
+        const int seller = CARILER.fieldIndex(QStringLiteral("SATICISI"));
+        carino = number >= 0 ? int(CARILER.intValue(row, number)) : 0;
+        satici = seller >= 0 ? CARILER.stringValue(row, seller) : QString();
+        return carino > 0;
+    };
+    connect(PopupMenu1->addAction(QStringLiteral("Cari Özeti Göster")), &QAction::triggered, this, [=, this] {
+        int carino = 0;
+        QString satici;
+        if (focusedCustomer(carino, satici))
+            reports::Calistir(this, *bag, *bilgim, reports::CariOzeti(carino, satici));
+    });
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
+    PopupMenu1->addAction(QStringLiteral("Bakiyelerini Göster"), this, &Tseccari::BakiyeleriniGoster);
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
+    connect(PopupMenu1->addAction(QStringLiteral("Cari Alış Satış Tablosu (Satıcılı)")), &QAction::triggered, this,
+            [=, this] {
+                int carino = 0;
+                QString satici;
+                if (focusedCustomer(carino, satici))
+                    reports::Calistir(this, *bag, *bilgim, reports::AlisSatisTablosu(*bilgim, satici));
+            });
+    connect(PopupMenu1->addAction(QStringLiteral("Cari Toplu Alacak Vadeleri")), &QAction::triggered, this,
+            [this] { reports::Calistir(this, *bag, *bilgim, reports::TopluAlacakVadeleri(*bilgim)); });
+    cxGrid1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cxGrid1->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        PopupMenu1->popup(cxGrid1->view()->viewport()->mapToGlobal(at));
+    });
 }
 
 QString Tseccari::AramaMetni(const QString &text)

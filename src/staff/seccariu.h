@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
 class QToolButton;
 class TSonucBilgisi;
 class TServerMethods1Client;
@@ -50,9 +51,14 @@ public:
     void CariSepetVer(int durum);
     // Chooses the focused customer (nothing without one or with a number not above 0).
     void Sec();
+    // "Bakiyelerini Göster": the focused customer's balances, modal (nothing without a row).
+    void BakiyeleriniGoster();
 
     // The text sent for a search: "ı" read as "i", blanks at both ends dropped.
     static QString AramaMetni(const QString &text);
+
+    // The customer grid's context menu.
+    QMenu *PopupMenu1 = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -67,6 +73,7 @@ private:
     void ShowDetails();
     void SetUpButtons();
     void SetUpGrid();
+    void SetUpContextMenu();
 
     std::unique_ptr<Ui::Tseccari> ui;
     vorpa::DataGrid *cxGrid1 = nullptr;

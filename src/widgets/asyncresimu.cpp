@@ -1,5 +1,7 @@
 #include "asyncresimu.h"
 
+#include "CompleteDownload.h"
+
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -73,11 +75,12 @@ void TAsyncResim::Geldi(QNetworkReply *reply)
 {
     FRequests.removeAll(reply);
     reply->deleteLater();
-    // Without a response (refused, unresolved, timed out, aborted) nothing changes.
-    if (iptal || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+    if (iptal)
         return;
+    // Without a whole response (refused, unresolved, timed out, aborted, cut off after the
+    // headers) nothing changes: a picture decoder would show the half that arrived.
     const QByteArray body = reply->readAll();
-    if (body.isEmpty())
+    if (body.isEmpty() || !vorpa::IsCompleteAnswer(*reply, body))
         return;
     const QByteArray format =
         FormatFromContentType(QString::fromLatin1(reply->rawHeader(QByteArrayLiteral("Content-Type"))));

@@ -21,9 +21,11 @@ class TestServer
 public:
     static constexpr const char *Workstation = "TEST-WS-0042";
 
-    TestServer()
+    // With a certificate and key, the remote-call port speaks TLS.
+    explicit TestServer(const QString &tlsCertificate = {}, const QString &tlsKey = {})
     {
         m_sources.disk = QString::fromLatin1(Workstation);
+        m_previousSources = &vorpa::systemSources();
         vorpa::setSystemSources(&m_sources);
         vorpa::AppServer::Options options;
         options.database = m_dir.filePath(QStringLiteral("vorpa.sqlite"));
@@ -32,6 +34,8 @@ public:
         options.port = 0;
         options.webPort = 0;
         options.logCalls = false;
+        options.tlsCertificate = tlsCertificate;
+        options.tlsKey = tlsKey;
         m_server = std::make_unique<vorpa::AppServer>(options);
         m_server->prepareStore();
         QString error;
@@ -44,7 +48,8 @@ public:
     ~TestServer()
     {
         m_server->stop();
-        vorpa::setSystemSources(nullptr);
+        // A second server in one test must hand back the first one's identity.
+        vorpa::setSystemSources(m_previousSources);
     }
 
     bool started() const { return m_started; }
@@ -103,6 +108,7 @@ private:
 
     QTemporaryDir m_dir;
     FixedSources m_sources;
+    const vorpa::SystemSources *m_previousSources = nullptr;
     std::unique_ptr<vorpa::AppServer> m_server;
     bool m_started = false;
 };

@@ -1,6 +1,8 @@
 #include "app/ClientOptions.h"
 #include "app/formistekyeniu.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestClientOptions : public QObject
@@ -64,6 +66,36 @@ private slots:
         QVERIFY(help.showHelp);
         for (const char *option : {"--host", "--port", "--web-root", "--print-workstation-id", "--help"})
             QVERIFY2(help.helpText.contains(QLatin1String(option)), option);
+    }
+
+    // The certificate to trust: from the environment or the option (the option wins); a file
+    // that holds no certificate is refused at start, naming where it came from.
+    void tlsTrust()
+    {
+        QTemporaryDir dir;
+        const QString pem = dir.filePath("sunucu.pem");
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                                  "-keyout", dir.filePath("sunucu.key"), "-out", pem, "-days", "1", "-subj", "/CN=sunucu"});
+        QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+
+        QVERIFY(vorpa::ClientOptions::parse({"vorpa-b2b"}, {}).endpoint.tlsTrust.isEmpty());
+        QProcessEnvironment env;
+        env.insert("VORPA_TLS_CA", pem);
+        const auto fromEnvironment = vorpa::ClientOptions::parse({"vorpa-b2b"}, env);
+        QCOMPARE(fromEnvironment.error, QString());
+        QCOMPARE(fromEnvironment.endpoint.tlsTrust.size(), 1);
+        QCOMPARE(fromEnvironment.endpoint.tlsTrust.first().subjectInfo(QSslCertificate::CommonName),
+                 QStringList{"sunucu"});
+
+        env.insert("VORPA_TLS_CA", dir.filePath("yok.pem"));
+        QCOMPARE(vorpa::ClientOptions::parse({"vorpa-b2b", "--tls-ca", pem}, env).endpoint.tlsTrust.size(), 1);
+        QCOMPARE(vorpa::ClientOptions::parse({"vorpa-b2b"}, env).error,
+                 "Sertifika kullanılamıyor (VORPA_TLS_CA): Dosya okunamadı: " + dir.filePath("yok.pem"));
+        const auto keyInstead = vorpa::ClientOptions::parse({"vorpa-b2b", "--tls-ca", dir.filePath("sunucu.key")}, {});
+        QVERIFY2(keyInstead.error.startsWith("Sertifika kullanılamıyor (--tls-ca): Dosyada PEM biçiminde sertifika yok"),
+                 qPrintable(keyInstead.error));
+        QVERIFY(vorpa::ClientOptions::parse({"vorpa-b2b", "--help"}, {}).helpText.contains("--tls-ca"));
     }
 
     void accessRequestAddress_data()

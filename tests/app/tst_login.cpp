@@ -3,6 +3,7 @@
 
 #include "DSConnection.h"
 #include "IniFile.h"
+#include "TlsSupport.h"
 #include "app/ExternalAddress.h"
 #include "app/dosyaindiru.h"
 #include "app/formistekyeniu.h"
@@ -13,17 +14,32 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QToolButton>
 
 namespace {
 
 const QString WrongCredentials = QStringLiteral("Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !");
+
+// Types text key by key, as a keyboard would (the test library only types ASCII itself).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
 
 template<typename T>
 T *child(QWidget *window, const char *name)
@@ -51,6 +67,8 @@ private slots:
         QVERIFY(server->addUser("MEHMET", "ABC123", 0, customer));
         QVERIFY(server->addUser("PASIF", "ABC123", 3, customer));
         QVERIFY(server->addUser("SATICI", "ABC123", 1));
+        // Stored by the same rule the login edits type with: "ŞEYHOĞLU" / "IĞDIR1".
+        QVERIFY(server->addUser("şeyhoğlu", "iğdır1", 0, customer));
         server->execute("UPDATE kullanici SET AKTIF = 0 WHERE ADI = 'PASIF'");
     }
 
@@ -161,6 +179,94 @@ private slots:
                          & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup),
                      QFileDevice::Permissions());
         }
+    }
+
+    // Whatever case and keyboard a name is typed with, it arrives as the server stored it.
+    void turkishLettersLogIn_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("typedName");
+        QTest::addColumn<QString>("typedPassword");
+        QTest::addColumn<QString>("shownName");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("sample dealer in lower case") << "KARADENIZ" << "karadeniz" << "4444" << "KARADENIZ" << true;
+        QTest::newRow("sample dealer with a capital İ") << "KARADENIZ" << "KARADENİZ" << "4444" << "KARADENIZ" << true;
+        QTest::newRow("ş ğ i ı in lower case") << "ŞEYHOĞLU" << "şeyhoğlu" << "iğdır1" << "ŞEYHOĞLU" << true;
+        QTest::newRow("dotless ı for i") << "ŞEYHOĞLU" << "şeyhoğlu" << "ığdır1" << "ŞEYHOĞLU" << true;
+        QTest::newRow("Caps Lock on a Turkish keyboard") << "ŞEYHOĞLU" << "ŞEYHOĞLU" << "İĞDIR1" << "ŞEYHOĞLU" << true;
+        QTest::newRow("ş and ğ are not s and g") << "ŞEYHOĞLU" << "seyhoglu" << "iğdır1" << "SEYHOGLU" << false;
+    }
+
+    void turkishLettersLogIn()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, typedName);
+        QFETCH(QString, typedPassword);
+        QFETCH(QString, shownName);
+        QFETCH(bool, accepted);
+        QVERIFY(server->registerWorkstation(user));
+        Tgirisform login(nullptr, *bagc, *sbilgi);
+        login.show();
+        auto *adi = child<QLineEdit>(&login, "adi");
+        auto *sifre = child<QLineEdit>(&login, "sifre");
+        typeText(adi, typedName);
+        typeText(sifre, typedPassword);
+        QCOMPARE(adi->text(), shownName);
+        child<QPushButton>(&login, "Button1")->click();
+        waitForAttempt(login);
+        QCOMPARE(login.result() == vorpa::ModalResult::Ok, accepted);
+        if (accepted) {
+            QVERIFY(desktop->messages.isEmpty());
+            QCOMPARE(sbilgi->ADI(), user);
+            QCOMPARE(vorpa::IniFile(Tgirisform::SettingsFileName()).readString("kullanici", "isim"), user);
+        } else {
+            QCOMPARE(desktop->texts(), QStringList{WrongCredentials});
+        }
+    }
+
+    // The sample dealer logs in over TLS, the client trusting exactly the server's certificate;
+    // the same client with another certificate pinned gets the connection failure.
+    void loginOverTls()
+    {
+        QTemporaryDir dir;
+        for (const QString &name : {QStringLiteral("sunucu"), QStringLiteral("baska")}) {
+            QProcess openssl;
+            openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                      "-nodes", "-keyout", dir.filePath(name + ".key"), "-out", dir.filePath(name + ".pem"),
+                                      "-days", "1", "-subj", "/CN=" + name, "-addext", "subjectAltName=IP:127.0.0.1"});
+            QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+        }
+        TestServer tls(dir.filePath("sunucu.pem"), dir.filePath("sunucu.key"));
+        QVERIFY(tls.started());
+        QVERIFY(tls.registerWorkstation("KARADENIZ"));
+        vorpa::setRetryDelay(std::chrono::milliseconds(0));
+        vorpa::InstallRetryMessages();
+        bagc->setPort(QString::number(tls.port()));
+        const auto trust = [&](const char *name) {
+            QString error;
+            return vorpa::loadTrustedCertificates(dir.filePath(QString::fromLatin1(name) + ".pem"), &error);
+        };
+
+        bagc->setTlsTrust(trust("baska"));
+        Tgirisform refused(nullptr, *bagc, *sbilgi);
+        refused.show();
+        typeAndLogIn(refused, "karadeniz", "4444");
+        QVERIFY(refused.result() != vorpa::ModalResult::Ok);
+        QCOMPARE(desktop->messages.size(), 12);
+        QCOMPARE(desktop->messages.first().text,
+                 QStringLiteral("Sunucuyla güvenli bağlantı kurulamadı (127.0.0.1:%1): Sunucunun sertifikası güvenilir değil")
+                     .arg(tls.port()));
+        QCOMPARE(desktop->messages.last().text, QStringLiteral("Bağlantı Kurulamadı !"));
+
+        desktop->messages.clear();
+        bagc->setTlsTrust(trust("sunucu"));
+        Tgirisform login(nullptr, *bagc, *sbilgi);
+        login.show();
+        typeAndLogIn(login, "karadeniz", "4444");
+        QCOMPARE(login.result(), vorpa::ModalResult::Ok);
+        QVERIFY(desktop->messages.isEmpty());
+        QCOMPARE(sbilgi->ADI(), QStringLiteral("KARADENIZ"));
+        server->pointClientAtServer();
     }
 
     void outdatedVersionStartsTheUpdate_data()
@@ -422,13 +528,32 @@ private slots:
             ini.writeString("kullanici", "sifre", "ABC123");
             QVERIFY(ini.save());
         }
-        whenModal<Tgirisform>([](Tgirisform *login) { child<QPushButton>(login, "Button1")->click(); });
+        // The login window as the program creates it: an application window of its own (so it has a
+        // taskbar entry while the main window is still hidden), a tool window's frame, centred.
+        bool seen = false;
+        QWidget *owner = nullptr;
+        Qt::WindowFlags flags;
+        QPoint centre, screenCentre;
+        whenModal<Tgirisform>([&](Tgirisform *login) {
+            seen = true;
+            owner = login->parentWidget();
+            flags = login->windowFlags();
+            centre = login->frameGeometry().center();
+            screenCentre = login->screen()->availableGeometry().center();
+            child<QPushButton>(login, "Button1")->click();
+        });
         TForm1 form;
         QVERIFY(form.FormCreate());
+        QVERIFY(seen);
+        QCOMPARE(owner, nullptr);
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY2((centre - screenCentre).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2 / %3,%4").arg(centre.x()).arg(centre.y()).arg(screenCentre.x()).arg(screenCentre.y())));
         QCOMPARE(form.windowTitle(), QStringLiteral("Vorpa Otomotiv B2B Programı"));
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Vorpa Otomotiv B2B"));
         QCOMPARE(QApplication::font("QMessageBox").pointSize(), 15);
-        QCOMPARE(form._acilisadet, 0);
         QCOMPARE(form.sbilgi().ADI(), QStringLiteral("MEHMET"));
         QCOMPARE(form.bagc().HostName(), QStringLiteral("127.0.0.1"));
         QCOMPARE(form.bagc().Port(), QString::number(server->port()));

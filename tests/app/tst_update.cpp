@@ -120,7 +120,6 @@ private slots:
         QCOMPARE(headers.value("user-agent"), QByteArray("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
                                                          "(KHTML, like Gecko) Chrome/60.0.3112.32 Safari/537.36"));
         QCOMPARE(headers.value("accept-language"), QByteArray("en-US,tr-TR;q=0.8,tr;q=0.6,en;q=0.4"));
-        QCOMPARE(headers.value("accept-encoding"), QByteArray("gzip, deflate"));
         QVERIFY(headers.value("accept").startsWith("text/html,application/xhtml+xml"));
         QVERIFY(!headers.contains("cookie"));
     }
@@ -132,6 +131,53 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(desktop->exits, QList<int>{0}, 30000);
         QCOMPARE(readFile(Tdosyaindir::SetupFileName()), QByteArray("<html>yok</html>"));
         QCOMPARE(desktop->opened.size(), 1);
+    }
+
+    // A setup that did not arrive whole is neither saved nor started: the failure is reported
+    // and the program ends, as for a network failure.
+    void cutOffSetupIsNeverStarted_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::newRow("connection reset after half the body")
+            << int(TestHttpServer::Answer::Ending::ResetMidBody);
+        QTest::newRow("closed early, length announced for the whole")
+            << int(TestHttpServer::Answer::Ending::ClosedShort);
+    }
+
+    void cutOffSetupIsNeverStarted()
+    {
+        QFETCH(int, ending);
+        TestHttpServer::Answer answer{"200 OK", "application/octet-stream", QByteArray("MZ") + QByteArray(200000, 'x')};
+        answer.ending = TestHttpServer::Answer::Ending(ending);
+        answer.sentBytes = 100000;
+        http->answer("/exe/VorpaSetup.exe", answer);
+        writeFile(Tdosyaindir::SetupFileName(), "eski kurulum");
+
+        const auto update = Tdosyaindir::Yeni(nullptr, 6);
+        update->show();
+        QTRY_COMPARE_WITH_TIMEOUT(desktop->exits, QList<int>{0}, 30000);
+        QVERIFY(desktop->opened.isEmpty());
+        QVERIFY(!QFile::exists(Tdosyaindir::SetupFileName()));
+        QCOMPARE(desktop->messages.size(), 1);
+        const QString text = desktop->messages.first().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Hata Oluştu !\r\nHata: ")), qPrintable(text));
+        QVERIFY2(text.size() > QStringLiteral("Hata Oluştu !\r\nHata: ").size(), qPrintable(text));
+        QCOMPARE(desktop->messages.first().kind, std::optional(vorpa::MessageKind::Error));
+    }
+
+    // A server that compresses the setup hands over the setup itself, not the compressed bytes.
+    void compressedSetupIsSavedDecoded()
+    {
+        const QByteArray setup = QByteArray("MZ") + QByteArray(100000, 'k');
+        TestHttpServer::Answer answer{"200 OK", "application/octet-stream", qCompress(setup).mid(4)};
+        answer.contentEncoding = "deflate";
+        http->answer("/exe/VorpaSetup.exe", answer);
+        const auto update = Tdosyaindir::Yeni(nullptr, 6);
+        update->show();
+        QTRY_COMPARE_WITH_TIMEOUT(desktop->exits, QList<int>{0}, 30000);
+        QVERIFY2(desktop->messages.isEmpty(), qPrintable(desktop->texts().join(u'|')));
+        QCOMPARE(readFile(Tdosyaindir::SetupFileName()), setup);
+        QCOMPARE(desktop->opened, QStringList{Tdosyaindir::SetupFileName() + " /silent"});
     }
 
     void failedRequestSavesNothingAndEnds()

@@ -346,7 +346,9 @@ private slots:
         QStringList targets;
         for (const TAcilisEkran &entry : all->Ekranlar()) {
             targets << entry.Arama();
-            QVERIFY(!QImage::fromData(DecodePictureText(entry.Resim()), "JPEG").isNull());
+            // Pictures come in several formats; an entry may have none.
+            if (!entry.Resim().isEmpty())
+                QVERIFY(!QImage::fromData(DecodePictureText(entry.Resim())).isNull());
         }
         QVERIFY(targets.contains(QStringLiteral("#KAMPANYA#")));
         QVERIFY(targets.contains(QStringLiteral("#YENİ#")));

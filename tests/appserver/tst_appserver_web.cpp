@@ -190,8 +190,8 @@ private slots:
         TServerMethods1Client proxy(*conn);
         const TSonucBilgisi *session = proxy.BuyukGetir(QStringLiteral("PC-NEW-1"));
         QVERIFY(session->Varmi());
-        QCOMPARE(session->ADI(), QStringLiteral("YENİ BAYİ"));
-        QCOMPARE(session->SIFRE(), QStringLiteral("GİZLİ1"));
+        QCOMPARE(session->ADI(), QStringLiteral("YENI BAYI"));
+        QCOMPARE(session->SIFRE(), QStringLiteral("GIZLI1"));
         QCOMPARE(session->CARINO(), 4);
         QCOMPARE(session->MusteriTipi(), 3);
         QString listing;

@@ -15,6 +15,10 @@ private slots:
     void pictureTextRoundTrip();
     void commaText_data();
     void commaText();
+    void commaTextLines_data();
+    void commaTextLines();
+    void commaTextLinesFromOtherWriters_data();
+    void commaTextLinesFromOtherWriters();
     void urlEncode_data();
     void urlEncode();
 };
@@ -99,6 +103,42 @@ void TestTextUtil::commaText()
     QFETCH(QStringList, lines);
     QFETCH(QString, expected);
     QCOMPARE(CommaText(lines), expected);
+}
+
+// Every written comma text reads back as the lines it was made from.
+void TestTextUtil::commaTextLines_data()
+{
+    commaText_data();
+    QTest::newRow("Turkish, quote, comma and blank together")
+        << QStringList{"Merhaba,", "5\" \"boru\"", "", "Çarşı"} << "\"Merhaba,\",\"5\"\" \"\"boru\"\"\",,Çarşı";
+}
+
+void TestTextUtil::commaTextLines()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, expected);
+    QCOMPARE(CommaText(lines), expected);
+    QCOMPARE(CommaTextLines(expected), lines);
+}
+
+void TestTextUtil::commaTextLinesFromOtherWriters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("unquoted blanks stay in the line") << "Siparişim ne zaman gelir?"
+                                                      << QStringList{"Siparişim ne zaman gelir?"};
+    QTest::newRow("quote left open runs to the end") << "a,\"b,c" << QStringList{"a", "b,c"};
+    QTest::newRow("text after a closing quote is kept") << "\"a\"b,c" << QStringList{"ab", "c"};
+    QTest::newRow("quote inside an unquoted item") << "a\"b" << QStringList{"a\"b"};
+    QTest::newRow("lone comma") << "," << QStringList{"", ""};
+}
+
+void TestTextUtil::commaTextLinesFromOtherWriters()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(CommaTextLines(text), lines);
 }
 
 void TestTextUtil::urlEncode_data()

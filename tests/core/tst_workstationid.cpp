@@ -16,8 +16,6 @@ std::function<QString()> fails()
     return []() -> QString { throw std::runtime_error("query failed"); };
 }
 
-std::optional<QByteArray> status(const char *sixBytes) { return QByteArray(sixBytes, 6); }
-
 const QHash<QString, QString> aliases = {
     {QStringLiteral("WD-WCC6Y1234567"), QStringLiteral("100000000001")},
     {QStringLiteral("S3Z9NB0K123456A"), QStringLiteral("100000000001")},
@@ -31,8 +29,6 @@ class TestWorkstationId : public QObject {
 private slots:
     void identifier_data();
     void identifier();
-    void adapterWalk_data();
-    void adapterWalk();
 };
 
 void TestWorkstationId::identifier_data()
@@ -62,33 +58,6 @@ void TestWorkstationId::identifier()
     // Without aliases an aliased serial is its own identifier.
     if (expected != "100000000001")
         QCOMPARE(WorkstationIdFrom(disk, adapter, {}), expected);
-}
-
-void TestWorkstationId::adapterWalk_data()
-{
-    QTest::addColumn<QList<std::optional<QByteArray>>>("statuses");
-    QTest::addColumn<QString>("expected");
-
-    const auto zero = status("\0\0\0\0\0\0");
-    const auto first = status("\x00\x1a\x2b\x3c\x4d\x5e");
-    const auto second = status("\xde\xad\xbe\xef\x00\x01");
-    const std::optional<QByteArray> failed;
-
-    QTest::newRow("no adapters") << QList<std::optional<QByteArray>>{} << "";
-    QTest::newRow("first decides") << QList{first, second} << "00-1A-2B-3C-4D-5E";
-    QTest::newRow("zeros go on to the next") << QList{zero, second} << "DE-AD-BE-EF-00-01";
-    QTest::newRow("all zeros") << QList{zero, zero, zero} << "00-00-00-00-00-00";
-    QTest::newRow("first query fails: stop") << QList{failed, first} << "";
-    QTest::newRow("failed after zeros keeps walking") << QList{zero, failed, first} << "00-1A-2B-3C-4D-5E";
-    QTest::newRow("only six bytes count") << QList<std::optional<QByteArray>>{QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08", 8)}
-                                          << "01-02-03-04-05-06";
-}
-
-void TestWorkstationId::adapterWalk()
-{
-    QFETCH(QList<std::optional<QByteArray>>, statuses);
-    QFETCH(QString, expected);
-    QCOMPARE(FirstNonZeroAdapterAddress(statuses), expected);
 }
 
 QTEST_GUILESS_MAIN(TestWorkstationId)

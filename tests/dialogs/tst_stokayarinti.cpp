@@ -273,9 +273,10 @@ void StokayarintiTest::confirmedQuantityStaysInRange_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("quantity");
     QTest::addColumn<double>("shownTotal");
-    QTest::newRow("zero") << "0" << 1 << 0.0;
-    QTest::newRow("ordinary") << "25" << 25 << 250.0;
-    QTest::newRow("upper bound") << "10000" << 10000 << 100000.0;
+    QTest::addColumn<int>("shownBefore"); // the box shows what was typed until it is confirmed
+    QTest::newRow("zero") << "0" << 1 << 0.0 << 0;
+    QTest::newRow("ordinary") << "25" << 25 << 250.0 << 25;
+    QTest::newRow("upper bound") << "10000" << 10000 << 100000.0 << 10000;
 }
 
 void StokayarintiTest::confirmedQuantityStaysInRange()
@@ -283,6 +284,7 @@ void StokayarintiTest::confirmedQuantityStaysInRange()
     QFETCH(QString, typed);
     QFETCH(int, quantity);
     QFETCH(double, shownTotal);
+    QFETCH(int, shownBefore);
     Tstokayarinti dialog(nullptr, 1);
     fill(dialog, 10, {0, 0, 0, 0}, 0);
     int shownBeforeConfirm = -1;
@@ -297,7 +299,7 @@ void StokayarintiTest::confirmedQuantityStaysInRange()
     });
     QCOMPARE(dialog.exec(), 1);
     QCOMPARE(total, shownTotal); // a zero quantity shows zero amounts without a message
-    Q_UNUSED(shownBeforeConfirm);
+    QCOMPARE(shownBeforeConfirm, shownBefore);
     QCOMPARE(dialog.miktar(), quantity);
     QCOMPARE(dialog.adet->value(), quantity);
 }

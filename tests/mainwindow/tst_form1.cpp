@@ -1,6 +1,7 @@
 #include "ConnectionRetry.h"
 #include "DataGrid.h"
 #include "Dispatcher.h"
+#include "ItemListTab.h"
 #include "PictureText.h"
 #include "ReferenceServer.h"
 #include "RemoteServer.h"
@@ -228,6 +229,8 @@ private slots:
         const int searches = server.searches().size();
         form.AcilisReklaminiGoster();
         QCOMPARE(tabs(form)->currentWidget()->objectName(), page);
+        // The tab shown loads its list; the load ends while the server is still there.
+        QTRY_VERIFY_WITH_TIMEOUT(!form.newItems().isLoading() && !form.campaigns().isLoading(), 60000);
         if (page == QLatin1String("sstoklistesi")) {
             QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("araedit"))->text(), QStringLiteral("fren"));
             QTRY_VERIFY_WITH_TIMEOUT(!form.stockList().isSearching(), 60000);

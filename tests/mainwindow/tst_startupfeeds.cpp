@@ -4,6 +4,7 @@
 #include "GifEncoder.h"
 #include "ImageControl.h"
 #include "Marquee.h"
+#include "ModalWatch.h"
 #include "OpeningAdvertisement.h"
 #include "PictureText.h"
 #include "ReferenceServer.h"
@@ -418,10 +419,12 @@ private slots:
         vorpa::DSConnection bagc;
         TSonucBilgisi sbilgi;
         bool anything = false;
+        ModalWatch watch;
         vorpa::OpeningAdvertisement::Goster(nullptr, 0, bagc, sbilgi,
                                             {[&] { anything = true; }, [&] { anything = true; },
                                              [&](const QString &) { anything = true; }});
         QVERIFY(!anything);
+        QCOMPARE(watch.opened, QStringList());
     }
 };
 

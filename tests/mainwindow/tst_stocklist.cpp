@@ -2,6 +2,7 @@
 #include "DataGrid.h"
 #include "Dispatcher.h"
 #include "ImageControl.h"
+#include "ModalWatch.h"
 #include "PriceInfoCell.h"
 #include "ReferenceServer.h"
 #include "RemoteServer.h"
@@ -473,11 +474,12 @@ private slots:
         StockListHarness h(m_dealer);
         m_server->pointAt(h.bagc);
         const int loads = m_server->basketLoads();
+        ModalWatch watch;
         h.tab->SepeteEkle();
         h.tab->StokHareketleri();
         h.tab->SiparisleriGoster();
         QCOMPARE(m_server->basketLoads(), loads);
-        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(watch.opened, QStringList());
     }
 
     void addRefusedWithZeroChangesNothing()
@@ -565,8 +567,12 @@ private slots:
         h.tab->cxGrid1()->setFocusedRow(0);
         const int stokno = int(h.stok.intValue(0, h.stok.fieldIndex(QStringLiteral("STOK_STOKNO"))));
 
-        h.tab->popstok()->actions().at(2)->trigger(); // "Sipariş Bakiyeleriniz": nothing opens
-        QVERIFY(!QApplication::activeModalWidget());
+        {
+            ModalWatch watch;
+            h.tab->popstok()->actions().at(2)->trigger(); // "Sipariş Bakiyeleriniz": nothing opens
+            QCoreApplication::processEvents();
+            QCOMPARE(watch.opened, QStringList());
+        }
 
         int shownStock = -1;
         whenModal<Ttumsiparisler>([&](Ttumsiparisler &w) {

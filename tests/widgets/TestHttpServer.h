@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 // A small HTTP/1.0 server on a loopback port for tests: answers each path as configured, records
 // the requests, and can hold an answer back until the test releases it.
@@ -20,6 +21,11 @@ public:
         QByteArray body;
         bool withLength = true;
         bool held = false;
+        // How the answer ends: whole, or cut off after this many body bytes, either with the
+        // connection reset or closed in order (the announced length still being the whole body's).
+        enum class Ending { Whole, ResetMidBody, ClosedShort } ending = Ending::Whole;
+        qsizetype sentBytes = 0;
+        QByteArray contentEncoding;
     };
     struct Request
     {
@@ -54,6 +60,14 @@ public:
         return n;
     }
     int heldCount() const { return int(m_held.size()); }
+    // Held answers whose client has gone (closed or aborted its side).
+    int heldAbandoned() const
+    {
+        int n = 0;
+        for (const auto &held : m_held)
+            n += !held.second || held.second->state() != QAbstractSocket::ConnectedState;
+        return n;
+    }
 
     // Sends the held answer of a path.
     void release(const QByteArray &path)
@@ -99,11 +113,27 @@ private:
         QByteArray head = "HTTP/1.0 " + answer.status + "\r\n";
         if (!answer.contentType.isEmpty())
             head += "Content-Type: " + answer.contentType + "\r\n";
+        if (!answer.contentEncoding.isEmpty())
+            head += "Content-Encoding: " + answer.contentEncoding + "\r\n";
         if (answer.withLength)
             head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";
-        socket->write(head + answer.body);
-        socket->disconnectFromHost();
+        switch (answer.ending) {
+        case Answer::Ending::Whole:
+            socket->write(head + answer.body);
+            socket->disconnectFromHost();
+            break;
+        case Answer::Ending::ClosedShort:
+            socket->write(head + answer.body.left(answer.sentBytes));
+            socket->disconnectFromHost();
+            break;
+        case Answer::Ending::ResetMidBody:
+            socket->write(head + answer.body.left(answer.sentBytes));
+            socket->flush();
+            // Let the part go out before the reset, as when a line drops.
+            QTimer::singleShot(100, socket, [socket] { socket->abort(); });
+            break;
+        }
     }
 
     QTcpServer m_server;

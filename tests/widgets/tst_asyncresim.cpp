@@ -145,14 +145,55 @@ private slots:
         QCOMPARE(shownColour(control), QStringLiteral("green"));
     }
 
-    void completionAfterDestructionIsHarmless()
+    // A picture cut off after its headers is not decoded: the earlier picture stays.
+    void cutOffPictureChangesNothing_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("reset mid-body, PNG") << int(TestHttpServer::Answer::Ending::ResetMidBody) << QByteArray("PNG");
+        QTest::newRow("closed short, JPEG") << int(TestHttpServer::Answer::Ending::ClosedShort) << QByteArray("JPEG");
+        QTest::newRow("closed short, BMP") << int(TestHttpServer::Answer::Ending::ClosedShort) << QByteArray("BMP");
+    }
+
+    void cutOffPictureChangesNothing()
+    {
+        QFETCH(int, ending);
+        QFETCH(QByteArray, format);
+        // Big enough that its first half decodes as a (partly grey) picture on its own.
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format.constData());
+        TestHttpServer server;
+        TestHttpServer::Answer answer{"200 OK", "image/" + format.toLower(), bytes};
+        answer.ending = TestHttpServer::Answer::Ending(ending);
+        answer.sentBytes = bytes.size() / 2;
+        server.answer("/resim", answer);
+
+        TAsyncResim control;
+        control.setPicture(filled(Qt::green));
+        QSignalSpy changes(&control, &vorpa::ImageControl::pictureChanged);
+        control.setUrl(server.url("/resim"));
+        QTRY_COMPARE_WITH_TIMEOUT(server.count("/resim"), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(control.runningDownloads(), 0, 30000);
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(shownColour(control), QStringLiteral("green"));
+    }
+
+    // Destroying the control aborts its running download; the answer that comes later reaches
+    // nothing (a use-after-free here shows in the sanitizer build).
+    void destructionAbortsRunningDownloads()
     {
         TestHttpServer server;
         server.answer("/a", {"200 OK", "image/png", picture(Qt::red, "PNG"), true, true});
         auto *control = new TAsyncResim;
         control->setUrl(server.url("/a"));
         QTRY_COMPARE_WITH_TIMEOUT(server.heldCount(), 1, 30000);
+        QCOMPARE(server.heldAbandoned(), 0);
         delete control;
+        QTRY_COMPARE_WITH_TIMEOUT(server.heldAbandoned(), 1, 30000);
         server.release("/a");
         QTest::qWait(50);
     }

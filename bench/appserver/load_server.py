@@ -1,0 +1,502 @@
+#!/usr/bin/env python3
+"""Load and abuse run against a reference server on loopback.
+
+Starts vorpa-appserver on a fresh database in a temporary folder with the open-file limit the
+server gets on a common system (1024 unless --nofile says otherwise), then, each step bounded in
+count and time:
+
+  1. idle figures (threads, resident memory);
+  2. 16 clients x 500 mixed basket calls: errors, calls/s, p50/p99;
+  3. 2,000 simultaneous connection attempts: how they were answered, server still up;
+  4. 1,000 idle sockets: threads and memory while they are held, a new client served;
+  5. 3 half-sent frames announcing 190 MB each: memory while they are held;
+  6. 500 pipelined searches whose answers are never read: memory;
+  7. a half-sent web request: seconds until the server drops it (capped);
+  8. the server is still up and serves a login.
+
+Usage: bench/appserver/load_server.py --server build/appserver/vorpa-appserver [--quick]
+Prints one line per figure; exit code 1 when the server died or a new client was not served.
+"""
+
+import argparse
+import json
+import os
+import resource
+import selectors
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HELLO = struct.pack(">IB4sH", 7, 1, b"VRPA", 1)
+
+
+# --- wire -------------------------------------------------------------------------------------
+
+def text(s):
+    b = s.encode("utf-8")
+    return struct.pack(">I", len(b)) + b
+
+
+def v_int(n):
+    return b"\x01" + struct.pack(">i", n)
+
+
+def v_double(x):
+    return b"\x03" + struct.pack(">d", x)
+
+
+def v_str(s):
+    return b"\x04" + text(s)
+
+
+def v_record(obj):
+    return b"\x06" + text(json.dumps(obj, ensure_ascii=False, separators=(",", ":")))
+
+
+def call_frame(call_id, op, params):
+    body = b"\x03" + struct.pack(">I", call_id) + text("TServerMethods1." + op) + struct.pack(">H", len(params))
+    body += b"".join(params)
+    return struct.pack(">I", len(body)) + body
+
+
+def recv_exact(sock, n):
+    parts = []
+    while n:
+        chunk = sock.recv(min(n, 1 << 20))
+        if not chunk:
+            raise ConnectionError("closed by server")
+        parts.append(chunk)
+        n -= len(chunk)
+    return b"".join(parts)
+
+
+def recv_frame(sock):
+    (length,) = struct.unpack(">I", recv_exact(sock, 4))
+    return recv_exact(sock, length)
+
+
+class Reader:
+    def __init__(self, data):
+        self.d = data
+        self.p = 0
+
+    def take(self, n):
+        b = self.d[self.p:self.p + n]
+        self.p += n
+        return b
+
+    def u8(self):
+        return self.take(1)[0]
+
+    def u16(self):
+        return struct.unpack(">H", self.take(2))[0]
+
+    def u32(self):
+        return struct.unpack(">I", self.take(4))[0]
+
+    def text(self):
+        return self.take(self.u32()).decode("utf-8")
+
+    def value(self):
+        tag = self.u8()
+        if tag == 0:
+            return None
+        if tag == 1:
+            return struct.unpack(">i", self.take(4))[0]
+        if tag == 2:
+            return struct.unpack(">q", self.take(8))[0]
+        if tag == 3:
+            return struct.unpack(">d", self.take(8))[0]
+        if tag == 4:
+            return self.text()
+        if tag == 5:
+            return self.u8() == 1
+        if tag == 6:
+            return json.loads(self.text())
+        if tag in (7, 8):
+            return self.table()
+        if tag == 9:
+            return self.take(self.u32())
+        raise ValueError("tag %d" % tag)
+
+    def table(self):
+        cols = [(self.text(), self.u8()) for _ in range(self.u16())]
+        rows = []
+        for _ in range(self.u32()):
+            row = {}
+            for name, kind in cols:
+                if self.u8() == 0:
+                    row[name] = None
+                    continue
+                if kind == 1:
+                    row[name] = struct.unpack(">i", self.take(4))[0]
+                elif kind == 2:
+                    row[name] = struct.unpack(">q", self.take(8))[0]
+                elif kind in (3, 5):
+                    row[name] = struct.unpack(">d", self.take(8))[0]
+                elif kind == 4:
+                    row[name] = self.text()
+                elif kind == 6:
+                    row[name] = self.u8() == 1
+                else:
+                    row[name] = self.take(self.u32())
+            rows.append(row)
+        return rows
+
+
+class ServerFailure(Exception):
+    pass
+
+
+class Client:
+    def __init__(self, port, timeout=60):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+        self.sock.sendall(HELLO)
+        body = recv_frame(self.sock)
+        if body[0] != 2:
+            raise ServerFailure(Reader(body[5:]).text() if body[0] == 5 else "no welcome")
+        self.next_id = 1
+
+    def call(self, op, *params):
+        self.sock.sendall(call_frame(self.next_id, op, list(params)))
+        self.next_id += 1
+        body = recv_frame(self.sock)
+        r = Reader(body)
+        kind = r.u8()
+        r.u32()
+        if kind == 5:
+            raise ServerFailure(r.text())
+        outs = [r.value() for _ in range(r.u16())]
+        return r.value()
+
+    def close(self):
+        self.sock.close()
+
+
+# --- the server process -------------------------------------------------------------------------
+
+def proc_status(pid):
+    info = {}
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                key, _, value = line.partition(":")
+                info[key] = value.strip()
+    except FileNotFoundError:
+        return None
+    return {"threads": int(info["Threads"]), "rss_mb": int(info["VmRSS"].split()[0]) / 1024.0,
+            "fds": len(os.listdir("/proc/%d/fd" % pid))}
+
+
+def start_server(exe, folder, nofile, extra):
+    def limit():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (nofile, nofile))
+
+    args = [exe, "--database", os.path.join(folder, "load.db"), "--port", "0", "--web-port", "0",
+            "--listen", "127.0.0.1", "--quiet", "--catalogue-size", "2000"] + extra
+    proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=open(os.path.join(folder, "server.log"), "w"),
+                            preexec_fn=limit, text=True)
+    deadline = time.time() + 120
+    while time.time() < deadline:
+        line = proc.stdout.readline()
+        if not line:
+            break
+        if line.startswith("listening"):
+            parts = dict(p.split("=") for p in line.split()[1:])
+            return proc, int(parts["tcp"]), int(parts["web"])
+    proc.kill()
+    raise SystemExit("server did not start; see " + os.path.join(folder, "server.log"))
+
+
+def report(name, **figures):
+    print("%-28s %s" % (name, "  ".join("%s=%s" % kv for kv in figures.items())), flush=True)
+
+
+def alive(proc):
+    return proc.poll() is None
+
+
+# --- the steps ----------------------------------------------------------------------------------
+
+DEALERS = ["DEMO", "EGE", "MARMARA", "KARADENIZ", "AKDENIZ", "CUKUROVA", "DOGU"]
+
+
+def basket_load(port, clients, calls):
+    probe = Client(port)
+    session = probe.call("BuyukGetir", v_str("VORPA-DEMO"))
+    stock = probe.call("VorpaStokAraGetir", v_str("FILTRE"), v_record(session))
+    if len(stock) < 5:
+        stock = probe.call("VorpaStokAraGetir", v_str(""), v_record(session))
+    items = [(row["STOK_STOKNO"], row["BARKOD"], row["KDV"], row["FIYAT"]) for row in stock[:20]]
+    probe.close()
+
+    latencies = []
+    errors = []
+    lock = threading.Lock()
+
+    def worker(index):
+        mine = []
+        try:
+            c = Client(port)
+            rec = c.call("BuyukGetir", v_str("VORPA-" + DEALERS[index % len(DEALERS)]))
+            f = rec["fields"]
+            carino, user = f["FCARINO"], f["FSirano"]
+            for i in range(calls):
+                stokno, code, vat, price = items[(index + i) % len(items)]
+                t0 = time.perf_counter()
+                try:
+                    step = i % 10
+                    if step < 4:
+                        c.call("SepetEkle2", v_record(rec), v_int(carino), v_int(stokno), v_str(code), v_str(""),
+                               v_double(1), v_double(vat), v_double(price), v_double(0), v_int(user), v_int(0),
+                               v_double(0), v_double(0), v_double(0))
+                    elif step < 7:
+                        c.call("SepetVer2", v_int(carino))
+                    elif step < 9:
+                        c.call("BalonGetir", v_record(rec))
+                    else:
+                        c.call("SepetHepsiniSil", v_record(rec))
+                except ServerFailure as e:
+                    with lock:
+                        errors.append(str(e))
+                mine.append(time.perf_counter() - t0)
+            c.close()
+        except Exception as e:  # a transport failure ends this client
+            with lock:
+                errors.append("transport: %r" % e)
+        with lock:
+            latencies.extend(mine)
+
+    threads = [threading.Thread(target=worker, args=(k,)) for k in range(clients)]
+    t0 = time.perf_counter()
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(timeout=600)
+    elapsed = time.perf_counter() - t0
+    latencies.sort()
+    p = lambda q: latencies[min(len(latencies) - 1, int(q * len(latencies)))] * 1000 if latencies else float("nan")
+    report("basket %dx%d" % (clients, calls), calls=len(latencies), errors=len(errors),
+           calls_per_s="%.0f" % (len(latencies) / elapsed), p50_ms="%.1f" % p(0.50), p99_ms="%.1f" % p(0.99),
+           seconds="%.1f" % elapsed)
+    if errors:
+        print("    first errors:", errors[:3])
+
+
+def connect_many(port, count, greet, timeout=30.0):
+    """Opens count sockets at once; returns (sockets, outcome counts)."""
+    sel = selectors.DefaultSelector()
+    socks = []
+    outcome = {"welcome": 0, "failure": 0, "closed": 0, "refused": 0, "no_answer": 0}
+    failures = {}
+    for _ in range(count):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.setblocking(False)
+        try:
+            s.connect_ex(("127.0.0.1", port))
+        except OSError:
+            outcome["refused"] += 1
+            s.close()
+            continue
+        socks.append(s)
+        sel.register(s, selectors.EVENT_WRITE, {"state": "connect", "buf": b""})
+    pending = len(socks)
+    deadline = time.time() + timeout
+    while pending and time.time() < deadline:
+        for key, mask in sel.select(timeout=0.5):
+            s, data = key.fileobj, key.data
+            if data["state"] == "connect":
+                if s.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) != 0:
+                    outcome["refused"] += 1
+                    sel.unregister(s)
+                    pending -= 1
+                    continue
+                if greet:
+                    try:
+                        s.send(HELLO)
+                    except OSError:
+                        outcome["closed"] += 1
+                        sel.unregister(s)
+                        pending -= 1
+                        continue
+                data["state"] = "read"
+                sel.modify(s, selectors.EVENT_READ, data)
+                continue
+            try:
+                chunk = s.recv(4096)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                outcome["closed"] += 1
+                sel.unregister(s)
+                pending -= 1
+                continue
+            data["buf"] += chunk
+            buf = data["buf"]
+            if len(buf) >= 5 and len(buf) >= 4 + struct.unpack(">I", buf[:4])[0]:
+                if buf[4] == 2:
+                    outcome["welcome"] += 1
+                else:
+                    outcome["failure"] += 1
+                    msg = Reader(buf[9:]).text() if buf[4] == 5 else "?"
+                    failures[msg] = failures.get(msg, 0) + 1
+                sel.unregister(s)
+                pending -= 1
+        if not greet:
+            break
+    outcome["no_answer"] = pending
+    for key in list(sel.get_map().values()):
+        sel.unregister(key.fileobj)
+    return socks, outcome, failures
+
+
+def served(port):
+    try:
+        c = Client(port, timeout=20)
+        rec = c.call("BuyukGetir", v_str("VORPA-DEMO"))
+        c.close()
+        return bool(rec and rec["fields"].get("FVarmi"))
+    except Exception as e:
+        return "no (%s)" % e
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--server", required=True)
+    ap.add_argument("--nofile", type=int, default=1024)
+    ap.add_argument("--quick", action="store_true", help="smaller counts, for a quick look")
+    ap.add_argument("--steps", default="basket,flood,idle,half,unread,web",
+                    help="which steps to run (comma-separated)")
+    ap.add_argument("server_args", nargs="*", help="extra server options after --")
+    a = ap.parse_args()
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 8192), hard))
+
+    scale = 10 if a.quick else 1
+    ok = True
+    with tempfile.TemporaryDirectory() as folder:
+        proc, port, web = start_server(a.server, folder, a.nofile, a.server_args)
+        died = []
+
+        def ensure(proc, port, web):
+            # A server that died is started again so that the later steps still give figures.
+            if alive(proc):
+                return proc, port, web
+            died.append(proc.returncode)
+            report("server died", exit_code=proc.returncode, restarting=True)
+            return start_server(a.server, folder, a.nofile, a.server_args)
+
+        try:
+            time.sleep(1)
+            report("idle", **proc_status(proc.pid))
+
+            steps = set(a.steps.split(","))
+            if "basket" in steps:
+                basket_load(port, 16, 500 // scale)
+                report("after basket", **proc_status(proc.pid))
+
+            socks, outcome, failures = [], {}, {}
+            if "flood" in steps:
+                socks, outcome, failures = connect_many(port, 2000 // scale, greet=True)
+                report("2000 connection attempts", up=alive(proc), **outcome)
+                for msg, n in failures.items():
+                    print("    %d x %s" % (n, msg))
+                report("  while held", **(proc_status(proc.pid) or {"dead": 1}))
+            for s in socks:
+                s.close()
+            time.sleep(2)
+            proc, port, web = ensure(proc, port, web)
+
+            socks = []
+            if "idle" in steps:
+                socks, outcome, _ = connect_many(port, 1000 // scale, greet=True)
+                time.sleep(1)
+                report("1000 idle sockets", up=alive(proc), welcomed=outcome["welcome"],
+                       **(proc_status(proc.pid) or {"dead": 1}))
+                report("  new client served", served=served(port) if alive(proc) else "server died")
+            for s in socks:
+                s.close()
+            time.sleep(2)
+            report("after idle sockets", **(proc_status(proc.pid) or {"dead": 1}))
+            proc, port, web = ensure(proc, port, web)
+
+            if alive(proc) and "half" in steps:
+                before = proc_status(proc.pid)["rss_mb"]
+                half = []
+                for _ in range(3):
+                    s = socket.create_connection(("127.0.0.1", port), timeout=10)
+                    s.sendall(HELLO)
+                    recv_frame(s)
+                    s.settimeout(60)
+                    s.sendall(struct.pack(">I", 190 * 1000 * 1000) + b"\x03")
+                    chunk = b"\0" * (1 << 20)
+                    try:
+                        for _ in range(180 // scale):  # 180 MiB: the 190 MB message stays unfinished
+                            s.sendall(chunk)
+                    except OSError:
+                        pass
+                    half.append(s)
+                time.sleep(1)
+                st = proc_status(proc.pid)
+                report("3 half-sent 190 MB frames", up=alive(proc), rss_mb=st["rss_mb"] if st else "dead",
+                       above_idle_mb="%.0f" % ((st["rss_mb"] - before) if st else 0))
+                for s in half:
+                    s.close()
+                time.sleep(1)
+            proc, port, web = ensure(proc, port, web)
+
+            if alive(proc) and "unread" in steps:
+                before = proc_status(proc.pid)["rss_mb"]
+                c = Client(port)
+                rec = c.call("BuyukGetir", v_str("VORPA-DEMO"))
+                frames = b"".join(call_frame(i + 100, "VorpaStokAraGetir", [v_str(""), v_record(rec)])
+                                  for i in range(500 // scale))
+                c.sock.settimeout(20)
+                sent = 0
+                try:
+                    view = memoryview(frames)
+                    while sent < len(frames):
+                        sent += c.sock.send(view[sent:])
+                except OSError:
+                    pass
+                time.sleep(8)
+                st = proc_status(proc.pid)
+                report("500 unread answers", up=alive(proc), sent_kb=sent // 1024,
+                       rss_mb=st["rss_mb"] if st else "dead",
+                       above_before_mb="%.0f" % ((st["rss_mb"] - before) if st else 0))
+                c.close()
+                time.sleep(1)
+
+            if alive(proc) and "web" in steps:
+                s = socket.create_connection(("127.0.0.1", web), timeout=45)
+                s.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n")
+                t0 = time.time()
+                try:
+                    while s.recv(4096):
+                        pass
+                    held = "%.1f" % (time.time() - t0)
+                except socket.timeout:
+                    held = ">45"
+                s.close()
+                report("half-sent web request", dropped_after_s=held)
+
+            result = served(port) if alive(proc) else "server died"
+            report("end", up=alive(proc), new_client_served=result, **(proc_status(proc.pid) or {}))
+            ok = alive(proc) and result is True and not died
+            if died:
+                report("server deaths", count=len(died))
+        finally:
+            proc.terminate()
+            try:
+                proc.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+    sys.exit(0 if ok else 1)
+
+
+if __name__ == "__main__":
+    main()
