@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int CatalogueSize = 20000;
-constexpr int Lines = 200;
+const int Lines = qEnvironmentVariableIntValue("VORPA_BENCH_LINES") > 0 ? qEnvironmentVariableIntValue("VORPA_BENCH_LINES") : 200;
 
 // Measures one step: its time and the event loop's largest gap meanwhile.
 template <typename Start, typename Signal>
@@ -69,8 +69,7 @@ void BM_QuickOrder200(benchmark::State &state)
         server.store().run(QStringLiteral("DELETE FROM sepet WHERE CARINO = ?"), {sbilgi.CARINO()});
         vorpa::DataSet sepet;
         QWidget owner;
-        vorpa::BasketLines basket(&owner, bagc, sbilgi, sepet);
-        vorpa::QuickOrderWindow window(&owner, bagc, sbilgi, basket);
+        vorpa::QuickOrderWindow window(&owner, bagc, sbilgi, sepet);
         window.show();
         window.setInputText(text);
         const auto [match, matchGap] =

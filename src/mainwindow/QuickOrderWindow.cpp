@@ -23,9 +23,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QShortcut>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace vorpa {
@@ -36,6 +39,20 @@ QuickOrderWindow::OpenFileHook &openFileHook()
 {
     static QuickOrderWindow::OpenFileHook hook;
     return hook;
+}
+
+// The lookups wait on the network for most of their time, so they get threads of their own:
+// on the shared pool they would hold the threads the raster painter borrows to fill large areas,
+// and the window would not repaint until they end.
+QThreadPool &lookupPool()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(QuickOrderWindow::LookupWorkers);
+        return true;
+    }();
+    Q_UNUSED(sized);
+    return pool;
 }
 
 // How many of a search's rows are offered when none of them carries the code exactly.
@@ -105,8 +122,8 @@ struct QuickOrderWindow::Lookup {
     std::atomic<int> next{0};
     std::atomic<int> finished{0};
     std::atomic<bool> cancelled{false};
+    std::atomic<int> workersEnded{0};
     int workers = 0;
-    int workersEnded = 0;
     QTimer *poll = nullptr;
 };
 
@@ -134,6 +151,8 @@ struct QuickOrderWindow::Adding {
     TSonucBilgisi session;
     bool updateExisting = true;
     std::atomic<int> finished{0};
+    // The basket as the server holds it after the run, fetched once on the worker.
+    std::optional<DataSet> basket;
     QTimer *poll = nullptr;
 };
 
@@ -142,8 +161,12 @@ void QuickOrderWindow::setOpenFileHook(OpenFileHook hook)
     openFileHook() = std::move(hook);
 }
 
-QuickOrderWindow::QuickOrderWindow(QWidget *parent, DSConnection &bagc, TSonucBilgisi &sbilgi, BasketLines &basket)
-    : QDialog(parent), ui(std::make_unique<Ui::QuickOrderWindow>()), m_bagc(bagc), m_sbilgi(sbilgi), m_basket(basket)
+QuickOrderWindow::QuickOrderWindow(QWidget *parent, DSConnection &bagc, TSonucBilgisi &sbilgi, DataSet &sepet)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::QuickOrderWindow>())
+    , m_bagc(bagc)
+    , m_sbilgi(sbilgi)
+    , m_sepet(sepet)
 {
     ui->setupUi(this);
     m_preview.setFields({{QStringLiteral("SEC"), FieldType::Int32},
@@ -300,19 +323,19 @@ void QuickOrderWindow::eslestirClick()
     m_lookup = job;
     setBusy(true);
 
+    job->workers = qMin(LookupWorkers, count);
     job->poll = new QTimer(this);
     job->poll->setInterval(50);
     connect(job->poll, &QTimer::timeout, this, [this, job] {
-        for (int i = 0; i < int(job->codes.size()); ++i)
-            if (!job->applied[size_t(i)] && job->done[size_t(i)].load(std::memory_order_acquire))
-                lookupDone(job, i);
+        applyLookups(job);
+        if (job->workersEnded.load() == job->workers)
+            lookupsEnded(job);
     });
     job->poll->start();
 
-    job->workers = qMin(LookupWorkers, count);
     for (int w = 0; w < job->workers; ++w) {
         std::shared_ptr<DSConnection> connection(m_bagc.CloneConnection());
-        StartAsync([job, connection] {
+        lookupPool().start([job, connection]() mutable {
             TSonucBilgisi session;
             session.Kopyala(job->session);
             for (;;) {
@@ -341,16 +364,45 @@ void QuickOrderWindow::eslestirClick()
                 job->done[at].store(true, std::memory_order_release);
                 job->finished.fetch_add(1);
             }
+            // The socket belongs to this thread; it goes here, before the window hears of the end.
             connection->Close();
-        })->Await(
-            [this, job, connection]() mutable {
-                // The socket belonged to the pool thread; it is dropped on this side only once closed.
-                connection.reset();
-                if (++job->workersEnded == job->workers)
-                    lookupsEnded(job);
-            },
-            this);
+            connection.reset();
+            job->workersEnded.fetch_add(1);
+        });
     }
+}
+
+void QuickOrderWindow::applyLookups(const std::shared_ptr<Lookup> &job)
+{
+    QList<int> arrived;
+    for (int i = 0; i < int(job->codes.size()); ++i)
+        if (!job->applied[size_t(i)] && job->done[size_t(i)].load(std::memory_order_acquire))
+            arrived << i;
+    if (arrived.isEmpty())
+        return;
+    BatchedRows batch(*this, arrived.size() > 1);
+    for (const int i : std::as_const(arrived))
+        lookupDone(job, i);
+    // The bar repaints at once on every change, so it moves once per batch.
+    ui->ilerleme->setValue(ui->ilerleme->value() + int(arrived.size()));
+}
+
+QuickOrderWindow::BatchedRows::BatchedRows(QuickOrderWindow &window, bool many)
+    : m_window(window), m_many(many), m_focused(window.m_focused)
+{
+    if (m_many)
+        m_window.m_preview.disableControls();
+}
+
+void QuickOrderWindow::BatchedRows::end()
+{
+    if (!m_many)
+        return;
+    m_many = false;
+    // The grid takes the rows in once; the focused line stays where the user left it.
+    m_window.m_preview.enableControls();
+    if (m_focused >= 0 && m_focused < m_window.m_preview.recordCount())
+        m_window.ui->onizleme->setFocusedRow(m_focused);
 }
 
 void QuickOrderWindow::lookupDone(const std::shared_ptr<Lookup> &job, int index)
@@ -375,17 +427,16 @@ void QuickOrderWindow::lookupDone(const std::shared_ptr<Lookup> &job, int index)
         item.state = State::NeedsChoice;
     }
     refreshRow(job->items.at(index));
-    ui->ilerleme->setValue(ui->ilerleme->value() + 1);
     if (job->items.at(index) == m_focused)
         refreshChoice();
 }
 
 void QuickOrderWindow::lookupsEnded(const std::shared_ptr<Lookup> &job)
 {
-    for (int i = 0; i < int(job->codes.size()); ++i)
-        if (!job->applied[size_t(i)] && job->done[size_t(i)].load(std::memory_order_acquire))
-            lookupDone(job, i);
-    delete job->poll;
+    applyLookups(job);
+    // Called from the timer's own signal: it goes once that has returned.
+    job->poll->stop();
+    job->poll->deleteLater();
     job->poll = nullptr;
     if (m_lookup == job)
         m_lookup.reset();
@@ -460,19 +511,20 @@ void QuickOrderWindow::refreshRow(int index)
     const bool matched = item.chosen >= 0;
     const DataSet &c = item.candidates;
     const int r = item.chosen;
-    auto matchedValue = [&](QVariant value) { return matched ? value : QVariant(); };
     // One edit and post, so that the grid hears of the row once and not once per field.
     m_preview.setRecNo(index);
     m_preview.edit();
     m_preview.setFieldValue(QStringLiteral("SEC"), item.ticked ? 1 : 0);
-    m_preview.setFieldValue(QStringLiteral("BARKOD"), matchedValue(textOf(c, r, "BARKOD")));
-    m_preview.setFieldValue(QStringLiteral("ADI"), matchedValue(textOf(c, r, "ADI")));
-    m_preview.setFieldValue(QStringLiteral("MARKA"), matchedValue(textOf(c, r, "MARKA")));
-    m_preview.setFieldValue(QStringLiteral("DURUM"), matchedValue(int(numberOf(c, r, "DURUM"))));
-    m_preview.setFieldValue(QStringLiteral("LISTEFIYAT1"), matchedValue(numberOf(c, r, "LISTEFIYAT1")));
-    m_preview.setFieldValue(QStringLiteral("NETFIYAT"), matchedValue(numberOf(c, r, "NETFIYAT")));
-    m_preview.setFieldValue(QStringLiteral("TUTAR"),
-                            matchedValue(roundTwo(numberOf(c, r, "NETFIYAT") * item.line.quantity, QLocale())));
+    const auto field = [&](const char *name, QVariant value) {
+        m_preview.setFieldValue(QString::fromLatin1(name), matched ? value : QVariant());
+    };
+    field("BARKOD", matched ? textOf(c, r, "BARKOD") : QString());
+    field("ADI", matched ? textOf(c, r, "ADI") : QString());
+    field("MARKA", matched ? textOf(c, r, "MARKA") : QString());
+    field("DURUM", matched ? int(numberOf(c, r, "DURUM")) : 0);
+    field("LISTEFIYAT1", matched ? numberOf(c, r, "LISTEFIYAT1") : 0.0);
+    field("NETFIYAT", matched ? numberOf(c, r, "NETFIYAT") : 0.0);
+    field("TUTAR", matched ? roundTwo(numberOf(c, r, "NETFIYAT") * item.line.quantity, QLocale()) : 0.0);
     m_preview.setFieldValue(QStringLiteral("ISLEM"), stateText(item));
     m_preview.post();
 }
@@ -656,6 +708,16 @@ void QuickOrderWindow::sepeteEkleClick()
             }
             job->finished.fetch_add(1);
         }
+        const bool changed = std::any_of(job->lines.begin(), job->lines.end(), [](const Adding::Line &line) {
+            return line.state == State::Added || line.state == State::Updated;
+        });
+        if (changed) {
+            try {
+                job->basket = BasketLines::SepetiGetir(*connection, carino);
+            } catch (const std::exception &) {
+                // The basket copy stays as it was; the lines themselves are in.
+            }
+        }
         connection->Close();
     })->Await(
         [this, job, connection]() mutable {
@@ -667,12 +729,14 @@ void QuickOrderWindow::sepeteEkleClick()
 
 void QuickOrderWindow::addingEnded(const std::shared_ptr<Adding> &job)
 {
-    delete job->poll;
+    job->poll->stop();
+    job->poll->deleteLater();
     job->poll = nullptr;
     int added = 0;
     int updated = 0;
     int skipped = 0;
     int failed = 0;
+    BatchedRows batch(*this, job->lines.size() > 1);
     for (const Adding::Line &line : job->lines) {
         Item &item = m_items[line.item];
         item.state = line.state;
@@ -688,9 +752,10 @@ void QuickOrderWindow::addingEnded(const std::shared_ptr<Adding> &job)
         failed += line.state == State::Failed ? 1 : 0;
         refreshRow(line.item);
     }
+    batch.end();
     ui->ilerleme->setValue(int(job->lines.size()));
-    if (added + updated > 0)
-        m_basket.SepetiYenile();
+    if (job->basket)
+        m_sepet = std::move(*job->basket);
     m_adding = false;
     setBusy(false);
     QString text = QStringLiteral("Eklenen: %1\r\nGüncellenen: %2\r\nEklenemeyen: %3").arg(added).arg(updated).arg(failed);

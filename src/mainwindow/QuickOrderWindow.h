@@ -16,7 +16,6 @@ class QuickOrderWindow;
 
 namespace vorpa {
 
-class BasketLines;
 class DSConnection;
 
 /// "Hızlı Sipariş": fills the basket from a reorder list pasted or opened from a CSV or Excel
@@ -47,8 +46,8 @@ public:
     /// The stock line dialog's limit, kept for lines that skip the dialog.
     static constexpr double MaxQuantity = 10000;
 
-    /// All four belong to the main window and outlive the window.
-    QuickOrderWindow(QWidget *parent, DSConnection &bagc, TSonucBilgisi &sbilgi, BasketLines &basket);
+    /// All belong to the main window and outlive the window; sepet is the basket copy.
+    QuickOrderWindow(QWidget *parent, DSConnection &bagc, TSonucBilgisi &sbilgi, DataSet &sepet);
     ~QuickOrderWindow() override;
 
     void setInputText(const QString &text);
@@ -71,6 +70,9 @@ public:
 
     static QString stateText(const Item &item);
 
+    /// Escape and "Kapat": refused while lines are on their way into the basket.
+    void reject() override;
+
     /// Where "Dosya Aç..." asks for a file; tests answer through it. Empty: cancelled.
     using OpenFileHook = std::function<QString(QWidget *parent)>;
     static void setOpenFileHook(OpenFileHook hook);
@@ -81,7 +83,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void reject() override;
 
 private:
     struct Lookup;
@@ -89,6 +90,23 @@ private:
 
     void dosyaAcClick();
     void pasteClipboard();
+    // Many row changes reach the grid as one: the dataset's controls are off meanwhile.
+    class BatchedRows {
+    public:
+        BatchedRows(QuickOrderWindow &window, bool many);
+        ~BatchedRows() { end(); }
+        BatchedRows(const BatchedRows &) = delete;
+        BatchedRows &operator=(const BatchedRows &) = delete;
+        /// Hands the rows to the grid now rather than at the end of the scope.
+        void end();
+
+    private:
+        QuickOrderWindow &m_window;
+        bool m_many;
+        int m_focused;
+    };
+
+    void applyLookups(const std::shared_ptr<Lookup> &job);
     void lookupDone(const std::shared_ptr<Lookup> &job, int index);
     void lookupsEnded(const std::shared_ptr<Lookup> &job);
     void addingEnded(const std::shared_ptr<Adding> &job);
@@ -100,7 +118,7 @@ private:
     std::unique_ptr<Ui::QuickOrderWindow> ui;
     DSConnection &m_bagc;
     TSonucBilgisi &m_sbilgi;
-    BasketLines &m_basket;
+    DataSet &m_sepet;
     QList<Item> m_items;
     DataSet m_preview;
     std::shared_ptr<Lookup> m_lookup;

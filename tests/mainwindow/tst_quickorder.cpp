@@ -1,4 +1,6 @@
 #include "BasketLines.h"
+#include "BasketTab.h"
+#include "Unit1.h"
 #include "DSConnection.h"
 #include "DataSet.h"
 #include "QuickOrderMatch.h"
@@ -10,7 +12,14 @@
 #include <QRadioButton>
 #include "utils.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -70,14 +79,13 @@ struct Harness {
     TSonucBilgisi sbilgi;
     DataSet sepet;
     QWidget owner;
-    BasketLines basket{&owner, bagc, sbilgi, sepet};
     std::unique_ptr<QuickOrderWindow> window;
 
     explicit Harness(ReferenceServer &server)
     {
         server.pointAt(bagc);
         sbilgi.Kopyala(server.session());
-        window = std::make_unique<QuickOrderWindow>(&owner, bagc, sbilgi, basket);
+        window = std::make_unique<QuickOrderWindow>(&owner, bagc, sbilgi, sepet);
     }
     bool match(const QString &text)
     {
@@ -107,6 +115,7 @@ private slots:
     void fiftyLinesGoIntoTheBasketWithCatalogueTerms();
     void anItemAlreadyInTheBasketIsUpdatedOrSkipped();
     void aServerThatGoesAwayLeavesConfirmedLinesAndFailsTheRest();
+    void theBasketButtonAndTheShortcutOpenIt();
 
 private:
     QStringList m_messages;
@@ -298,6 +307,48 @@ void tst_QuickOrder::aServerThatGoesAwayLeavesConfirmedLinesAndFailsTheRest()
     QVERIFY(failed > 0);
     QVERIFY(m_messages.last().contains(QStringLiteral("Eklenemeyen: %1").arg(failed)));
     QVERIFY(h.window->findChild<QPushButton *>("sepeteEkle")->isEnabled());
+}
+
+void tst_QuickOrder::theBasketButtonAndTheShortcutOpenIt()
+{
+    ReferenceServer server;
+    TForm1 form;
+    form.sbilgi().Kopyala(server.session());
+    server.pointAt(form.bagc());
+    form.resize(1300, 800);
+    form.show();
+
+    // "Listeden Ekle" stands under "Gönder" and "Excel Kaydet".
+    QVBoxLayout *buttons = form.basketTab().tusPaneli;
+    QStringList captions;
+    for (int i = 0; i < buttons->count(); ++i)
+        if (auto *button = qobject_cast<QPushButton *>(buttons->itemAt(i)->widget()))
+            captions << button->text();
+    QCOMPARE(captions, (QStringList{"Gönder", "Excel Kaydet", "Listeden Ekle"}));
+
+    // Every modal quick order window that opens is noted with its input and closed.
+    QStringList opened;
+    QTimer closer;
+    closer.setInterval(20);
+    connect(&closer, &QTimer::timeout, [&] {
+        if (auto *window = qobject_cast<QuickOrderWindow *>(QApplication::activeModalWidget())) {
+            opened << window->findChild<QPlainTextEdit *>("yapistirAlani")->toPlainText();
+            QCOMPARE(window->windowTitle(), QStringLiteral("Hızlı Sipariş"));
+            window->reject();
+        }
+    });
+    closer.start();
+    form.basketTab().listedenEkle->click();
+    QCOMPARE(opened, QStringList{QString()});
+
+    QApplication::clipboard()->setText(QStringLiteral("AB-100\t2"));
+    QShortcut *shortcut = nullptr;
+    for (QShortcut *candidate : form.findChildren<QShortcut *>())
+        if (candidate->key() == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V))
+            shortcut = candidate;
+    QVERIFY(shortcut);
+    emit shortcut->activated();
+    QCOMPARE(opened, (QStringList{QString(), QStringLiteral("AB-100\t2")}));
 }
 
 QTEST_MAIN(tst_QuickOrder)
