@@ -63,18 +63,18 @@ enum Column { SEC, SATIR, KOD, MIKTAR, BARKOD, ADI, MARKA, DURUM, LISTEFIYAT1, N
 QList<GridColumn> previewColumns()
 {
     using K = ColumnKind;
-    return {{QStringLiteral("Ekle"), QStringLiteral("SEC"), 1, Shown, Offered, K::CheckBox},
-            {QStringLiteral("Satır"), QStringLiteral("SATIR"), 1, Shown, Offered, K::Number},
-            {QStringLiteral("Yazılan Kod"), QStringLiteral("KOD"), 3, Shown, Offered, K::Text},
-            {QStringLiteral("Miktar"), QStringLiteral("MIKTAR"), 1, Shown, Offered, K::Number},
-            {QStringLiteral("Barkod"), QStringLiteral("BARKOD"), 2, Shown, Offered, K::Text},
-            {QStringLiteral("Açıklama"), QStringLiteral("ADI"), 4, Shown, Offered, K::Text},
-            {QStringLiteral("Marka"), QStringLiteral("MARKA"), 2, Shown, Offered, K::Text},
-            {QStringLiteral("Durum"), QStringLiteral("DURUM"), 1, Shown, Offered, K::StatusIcon},
-            {QStringLiteral("Liste Fiyatı"), QStringLiteral("LISTEFIYAT1"), 2, Shown, Offered, K::Number},
-            {QStringLiteral("Net Fiyatı"), QStringLiteral("NETFIYAT"), 2, Shown, Offered, K::Number},
-            {QStringLiteral("Tutar"), QStringLiteral("TUTAR"), 2, Shown, Offered, K::Number},
-            {QStringLiteral("İşlem"), QStringLiteral("ISLEM"), 3, Shown, Offered, K::Text}};
+    return {{QStringLiteral("Ekle"), QStringLiteral("SEC"), 2, Shown, Offered, K::CheckBox},
+            {QStringLiteral("Satır"), QStringLiteral("SATIR"), 2, Shown, Offered, K::Number},
+            {QStringLiteral("Yazılan Kod"), QStringLiteral("KOD"), 4, Shown, Offered, K::Text},
+            {QStringLiteral("Miktar"), QStringLiteral("MIKTAR"), 2, Shown, Offered, K::Number},
+            {QStringLiteral("Barkod"), QStringLiteral("BARKOD"), 4, Shown, Offered, K::Text},
+            {QStringLiteral("Açıklama"), QStringLiteral("ADI"), 7, Shown, Offered, K::Text},
+            {QStringLiteral("Marka"), QStringLiteral("MARKA"), 3, Shown, Offered, K::Text},
+            {QStringLiteral("Durum"), QStringLiteral("DURUM"), 2, Shown, Offered, K::StatusIcon},
+            {QStringLiteral("Liste Fiyatı"), QStringLiteral("LISTEFIYAT1"), 3, Shown, Offered, K::Number},
+            {QStringLiteral("Net Fiyatı"), QStringLiteral("NETFIYAT"), 3, Shown, Offered, K::Number},
+            {QStringLiteral("Tutar"), QStringLiteral("TUTAR"), 3, Shown, Offered, K::Number},
+            {QStringLiteral("İşlem"), QStringLiteral("ISLEM"), 5, Shown, Offered, K::Text}};
 }
 
 QString candidateText(const DataSet &rows, int row)
@@ -192,6 +192,8 @@ QuickOrderWindow::QuickOrderWindow(QWidget *parent, DSConnection &bagc, TSonucBi
     grid.setDataSet(&m_preview);
     grid.setLayoutMode(DataGrid::LayoutMode::ByWeight);
 
+    ui->ilerleme->hide();
+    ui->iptal->hide();
     connect(ui->dosyaAc, &QPushButton::clicked, this, &QuickOrderWindow::dosyaAcClick);
     connect(ui->eslestir, &QPushButton::clicked, this, &QuickOrderWindow::eslestirClick);
     connect(ui->iptal, &QPushButton::clicked, this, &QuickOrderWindow::iptalClick);
@@ -567,6 +569,8 @@ void QuickOrderWindow::refreshSummary()
 void QuickOrderWindow::setBusy(bool busy)
 {
     m_busy = busy;
+    ui->ilerleme->setVisible(busy);
+    ui->iptal->setVisible(busy);
     ui->iptal->setEnabled(busy && !m_adding);
     ui->eslestir->setEnabled(!busy);
     ui->dosyaAc->setEnabled(!busy);

@@ -10,6 +10,7 @@
 #include "proxim.h"
 #include "DataGrid.h"
 #include <QRadioButton>
+#include "MorvaneStyle.h"
 #include "utils.h"
 
 #include <QApplication>
@@ -116,6 +117,9 @@ private slots:
     void anItemAlreadyInTheBasketIsUpdatedOrSkipped();
     void aServerThatGoesAwayLeavesConfirmedLinesAndFailsTheRest();
     void theBasketButtonAndTheShortcutOpenIt();
+    // The README's picture of the preview, made only when asked:
+    //     VORPA_SCREENSHOT_DIR=docs/screenshots xvfb-run -a build/tests/mainwindow/tst_quickorder screenshot
+    void screenshot();
 
 private:
     QStringList m_messages;
@@ -349,6 +353,34 @@ void tst_QuickOrder::theBasketButtonAndTheShortcutOpenIt()
     QVERIFY(shortcut);
     emit shortcut->activated();
     QCOMPARE(opened, (QStringList{QString(), QStringLiteral("AB-100\t2")}));
+}
+
+void tst_QuickOrder::screenshot()
+{
+    const QString dir = qEnvironmentVariable("VORPA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("VORPA_SCREENSHOT_DIR not set");
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    vorpa::ApplyNamedStyle(*qApp, "morvane");
+    ReferenceServer server;
+    Harness h(server);
+    // Twenty lines as a spreadsheet copies them: a header, codes in upper and lower case, Turkish
+    // quantities, one code naming several items and one naming none.
+    QString text = QStringLiteral("Stok Kodu\tAdet\n");
+    const QList<StockItem> items = catalogue(server, 40);
+    for (int i = 0; i < 17; ++i)
+        text += QStringLiteral("%1\t%2\n").arg(i % 3 ? items.at(i * 2).barkod : items.at(i * 2).barkod.toLower())
+                    .arg(i % 4 + 1);
+    text += items.at(0).barkod.left(items.at(0).barkod.size() - 2) + QStringLiteral("\t2\n");
+    text += QStringLiteral("YOK-12345\t1\n");
+    text += items.at(3).barkod + QStringLiteral("\t1,5\n");
+    h.window->resize(1280, 760);
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    QVERIFY(h.match(text));
+    h.window->findChild<DataGrid *>("onizleme")->setFocusedRow(17);
+    QTest::qWait(300);
+    QVERIFY(h.window->grab().save(dir + QStringLiteral("/quick-order.png")));
 }
 
 QTEST_MAIN(tst_QuickOrder)
