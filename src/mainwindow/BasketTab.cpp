@@ -168,7 +168,10 @@ void BasketTab::buildPage()
     tusPaneli->setObjectName(QStringLiteral("tusPaneli"));
     gonder = new QPushButton(QStringLiteral("Gönder"), page);
     excelKaydet = new QPushButton(QStringLiteral("Excel Kaydet"), page);
-    for (QPushButton *button : {gonder, excelKaydet}) {
+    listedenEkle = new QPushButton(QStringLiteral("Listeden Ekle"), page);
+    listedenEkle->setObjectName(QStringLiteral("listedenEkle"));
+    listedenEkle->setToolTip(QStringLiteral("Yapıştırılan ya da dosyadan açılan listeyi sepete ekler (Ctrl+Shift+V)"));
+    for (QPushButton *button : {gonder, excelKaydet, listedenEkle}) {
         button->setMinimumSize(160, 36);
         button->setAutoDefault(false);
         tusPaneli->addWidget(button);
@@ -180,6 +183,7 @@ void BasketTab::buildPage()
     connect(secimleriKaldir, &QPushButton::clicked, this, [this] { HepsiniIsaretle(0); });
     connect(gonder, &QPushButton::clicked, this, &BasketTab::Gonder);
     connect(excelKaydet, &QPushButton::clicked, this, &BasketTab::ExcelKaydet);
+    connect(listedenEkle, &QPushButton::clicked, this, &BasketTab::quickOrderRequested);
 }
 
 void BasketTab::buildMenu()

@@ -53,6 +53,7 @@ public:
     QPushButton *secimleriKaldir = nullptr;
     QPushButton *gonder = nullptr;
     QPushButton *excelKaydet = nullptr;
+    QPushButton *listedenEkle = nullptr;
     /// The stacked buttons at the right of the bottom panel.
     QVBoxLayout *tusPaneli = nullptr;
 
@@ -90,6 +91,8 @@ signals:
     void loadFinished();
     /// The overdue warning has been put into its label.
     void warningShown();
+    /// "Listeden Ekle": the window opens the quick order.
+    void quickOrderRequested();
 
 private:
     void buildPage();

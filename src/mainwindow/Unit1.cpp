@@ -11,6 +11,7 @@
 #include "Marquee.h"
 #include "OpeningAdvertisement.h"
 #include "PreviousOrdersTab.h"
+#include "QuickOrderWindow.h"
 #include "ReportErrors.h"
 #include "RoleRules.h"
 #include "SearchFieldInput.h"
@@ -29,12 +30,14 @@
 #include "ui_Unit1.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabBar>
 
@@ -107,6 +110,11 @@ TForm1::TForm1(QWidget *parent)
     connect(FPreviousOrders, &vorpa::PreviousOrdersTab::orderBalancesRequested, this,
             [this] { Tbakiyesiparisler::SiparisBakiyeleriniz(this, *FBagc, *FSbilgi); });
     connect(ui->musteritus, &QPushButton::clicked, this, &TForm1::musteritusClick);
+    connect(FBasketTab, &vorpa::BasketTab::quickOrderRequested, this, [this] { HizliSiparis(); });
+    // Ctrl+Shift+V anywhere pastes the clipboard's list into the quick order.
+    auto *quickOrder = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), this);
+    quickOrder->setContext(Qt::WindowShortcut);
+    connect(quickOrder, &QShortcut::activated, this, [this] { HizliSiparis(QApplication::clipboard()->text()); });
     BuildGeneralMenu();
     ui->sPageControl1->setCurrentWidget(ui->sstoklistesi);
     ui->araedit->setFocus();
@@ -370,6 +378,17 @@ void TForm1::StokSatiriAc(int stokno)
     if (!stok.locate(QStringLiteral("STOK_STOKNO"), stokno))
         return;
     vorpa::ReportErrors([this] { FBasket->YeniSatirAc(stok, true); });
+}
+
+void TForm1::HizliSiparis(const QString &text)
+{
+    vorpa::QuickOrderWindow window(this, *FBagc, *FSbilgi, sepet);
+    if (!text.trimmed().isEmpty())
+        window.setInputText(text);
+    window.exec();
+    // What went into the basket shows at once when the basket is in front.
+    if (ui->sPageControl1->currentWidget() == ui->ssepet)
+        FBasketTab->Goster();
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

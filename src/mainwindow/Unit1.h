@@ -74,6 +74,8 @@ public:
     void AcilisReklaminiGoster();
     // "Başka Cari Seç": another customer, then the header, the basket and the stock list anew.
     void musteritusClick();
+    /// "Hızlı Sipariş": a pasted or opened reorder list into the basket; text starts the input.
+    void HizliSiparis(const QString &text = QString());
 
     // Basket line operations shared by the lists.
     bool SepetiYenile();

@@ -73,6 +73,8 @@ public:
             qFatal("reference server did not listen");
     }
     ~ReferenceServer() { m_server->close(); }
+    // Stops listening and drops every connection, as a server that went away would.
+    void stop() { m_server->close(); }
 
     quint16 port() const { return m_server->port(); }
     void pointAt(vorpa::DSConnection &connection) const

@@ -1,0 +1,793 @@
+#include "QuickOrderWindow.h"
+
+#include "BasketLines.h"
+#include "DSConnection.h"
+#include "DataGrid.h"
+#include "DataSetUtil.h"
+#include "NumberFormat.h"
+#include "QuickOrderMatch.h"
+#include "RemoteError.h"
+#include "XlsxSheetReader.h"
+#include "baglantiu.h"
+#include "beklesinu.h"
+#include "proxim.h"
+#include "utils.h"
+
+#include "ui_QuickOrderWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHash>
+#include <QShortcut>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <vector>
+
+namespace vorpa {
+
+namespace {
+
+QuickOrderWindow::OpenFileHook &openFileHook()
+{
+    static QuickOrderWindow::OpenFileHook hook;
+    return hook;
+}
+
+// The lookups wait on the network for most of their time, so they get threads of their own:
+// on the shared pool they would hold the threads the raster painter borrows to fill large areas,
+// and the window would not repaint until they end.
+QThreadPool &lookupPool()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(QuickOrderWindow::LookupWorkers);
+        return true;
+    }();
+    Q_UNUSED(sized);
+    return pool;
+}
+
+// How many of a search's rows are offered when none of them carries the code exactly.
+constexpr int MaxLooseCandidates = 20;
+
+enum Column { SEC, SATIR, KOD, MIKTAR, BARKOD, ADI, MARKA, DURUM, LISTEFIYAT1, NETFIYAT, TUTAR, ISLEM };
+
+QList<GridColumn> previewColumns()
+{
+    using K = ColumnKind;
+    return {{QStringLiteral("Ekle"), QStringLiteral("SEC"), 2, Shown, Offered, K::CheckBox},
+            {QStringLiteral("Satır"), QStringLiteral("SATIR"), 2, Shown, Offered, K::Number},
+            {QStringLiteral("Yazılan Kod"), QStringLiteral("KOD"), 4, Shown, Offered, K::Text},
+            {QStringLiteral("Miktar"), QStringLiteral("MIKTAR"), 2, Shown, Offered, K::Number},
+            {QStringLiteral("Barkod"), QStringLiteral("BARKOD"), 4, Shown, Offered, K::Text},
+            {QStringLiteral("Açıklama"), QStringLiteral("ADI"), 7, Shown, Offered, K::Text},
+            {QStringLiteral("Marka"), QStringLiteral("MARKA"), 3, Shown, Offered, K::Text},
+            {QStringLiteral("Durum"), QStringLiteral("DURUM"), 2, Shown, Offered, K::StatusIcon},
+            {QStringLiteral("Liste Fiyatı"), QStringLiteral("LISTEFIYAT1"), 3, Shown, Offered, K::Number},
+            {QStringLiteral("Net Fiyatı"), QStringLiteral("NETFIYAT"), 3, Shown, Offered, K::Number},
+            {QStringLiteral("Tutar"), QStringLiteral("TUTAR"), 3, Shown, Offered, K::Number},
+            {QStringLiteral("İşlem"), QStringLiteral("ISLEM"), 5, Shown, Offered, K::Text}};
+}
+
+QString candidateText(const DataSet &rows, int row)
+{
+    auto field = [&](const char *name) {
+        const int column = rows.fieldIndex(QString::fromLatin1(name));
+        return column < 0 ? QString() : rows.stringValue(row, column).trimmed();
+    };
+    return QStringLiteral("%1 — %2 — %3").arg(field("BARKOD"), field("ADI"), field("MARKA"));
+}
+
+double numberOf(const DataSet &rows, int row, const char *name)
+{
+    const int column = rows.fieldIndex(QString::fromLatin1(name));
+    return column < 0 ? 0.0 : rows.doubleValue(row, column);
+}
+
+QString textOf(const DataSet &rows, int row, const char *name)
+{
+    const int column = rows.fieldIndex(QString::fromLatin1(name));
+    return column < 0 ? QString() : rows.stringValue(row, column);
+}
+
+// The plain text form of a read line for the input field, which the text reader reads back the same.
+QString inputLine(const QuickOrderLine &line)
+{
+    if (!line.ok())
+        return line.sourceText;
+    return line.code + QLatin1Char('\t') + QString::number(line.quantity, 'g', 15);
+}
+
+} // namespace
+
+// The codes being looked up and what came back; each index is written by one worker only and
+// read by the window after its flag is set.
+struct QuickOrderWindow::Lookup {
+    QStringList codes;
+    QList<int> items;
+    TSonucBilgisi session;
+    std::vector<DataSet> results;
+    std::vector<QList<int>> exact;
+    std::vector<QString> errors;
+    std::unique_ptr<std::atomic<bool>[]> done;
+    std::vector<bool> applied;
+    std::atomic<int> next{0};
+    std::atomic<int> finished{0};
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> workersEnded{0};
+    int workers = 0;
+    QTimer *poll = nullptr;
+};
+
+// The lines being put into the basket, in order, on one connection copy.
+struct QuickOrderWindow::Adding {
+    struct Line {
+        int item = 0;
+        int stokno = 0;
+        QString barkod;
+        QString adi;
+        double miktar = 0;
+        double kdv = 0;
+        double fiyat = 0;
+        int k = 0;
+        double ind[4] = {0, 0, 0, 0};
+        bool uncertain = false;
+        double quantityBefore = -1;
+        // Results.
+        State state = State::Failed;
+        QString reason;
+        bool nowUncertain = false;
+        double nowBefore = -1;
+    };
+    std::vector<Line> lines;
+    TSonucBilgisi session;
+    bool updateExisting = true;
+    std::atomic<int> finished{0};
+    // The basket as the server holds it after the run, fetched once on the worker.
+    std::optional<DataSet> basket;
+    QTimer *poll = nullptr;
+};
+
+void QuickOrderWindow::setOpenFileHook(OpenFileHook hook)
+{
+    openFileHook() = std::move(hook);
+}
+
+QuickOrderWindow::QuickOrderWindow(QWidget *parent, DSConnection &bagc, TSonucBilgisi &sbilgi, DataSet &sepet)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::QuickOrderWindow>())
+    , m_bagc(bagc)
+    , m_sbilgi(sbilgi)
+    , m_sepet(sepet)
+{
+    ui->setupUi(this);
+    m_preview.setFields({{QStringLiteral("SEC"), FieldType::Int32},
+                         {QStringLiteral("SATIR"), FieldType::Int32},
+                         {QStringLiteral("KOD"), FieldType::String},
+                         {QStringLiteral("MIKTAR"), FieldType::Double},
+                         {QStringLiteral("BARKOD"), FieldType::String},
+                         {QStringLiteral("ADI"), FieldType::String},
+                         {QStringLiteral("MARKA"), FieldType::String},
+                         {QStringLiteral("DURUM"), FieldType::Int32},
+                         {QStringLiteral("LISTEFIYAT1"), FieldType::Double},
+                         {QStringLiteral("NETFIYAT"), FieldType::Double},
+                         {QStringLiteral("TUTAR"), FieldType::Double},
+                         {QStringLiteral("ISLEM"), FieldType::String}});
+    SetFloatDisplayFormat(m_preview);
+    m_preview.setDisplayFormat(MIKTAR, QStringLiteral("#,##0.##"));
+
+    DataGrid &grid = *ui->onizleme;
+    grid.setColumns(previewColumns());
+    grid.setSummaries({GridSummary{SummaryKind::Count, QStringLiteral("KOD"), {}, {}},
+                       GridSummary{SummaryKind::Sum, QStringLiteral("TUTAR"), {}, {}}});
+    grid.setRowHeight(28);
+    grid.setDataSet(&m_preview);
+    grid.setLayoutMode(DataGrid::LayoutMode::ByWeight);
+
+    ui->ilerleme->hide();
+    ui->iptal->hide();
+    connect(ui->dosyaAc, &QPushButton::clicked, this, &QuickOrderWindow::dosyaAcClick);
+    connect(ui->eslestir, &QPushButton::clicked, this, &QuickOrderWindow::eslestirClick);
+    connect(ui->iptal, &QPushButton::clicked, this, &QuickOrderWindow::iptalClick);
+    connect(ui->sepeteEkle, &QPushButton::clicked, this, &QuickOrderWindow::sepeteEkleClick);
+    connect(ui->kapat, &QPushButton::clicked, this, &QuickOrderWindow::close);
+    connect(&grid, &DataGrid::focusedRowChanged, this, [this](int row) {
+        m_focused = row;
+        refreshChoice();
+    });
+    connect(&grid, &DataGrid::rowDoubleClicked, this, [this](int row, int) { toggle(row); });
+    connect(ui->secim, &QComboBox::activated, this, [this](int index) {
+        if (m_focused >= 0)
+            choose(m_focused, index - 1);
+    });
+    // Ctrl+V outside the input field still pastes the list into it.
+    auto *paste = new QShortcut(QKeySequence::Paste, this);
+    paste->setContext(Qt::WindowShortcut);
+    connect(paste, &QShortcut::activated, this, &QuickOrderWindow::pasteClipboard);
+    refreshSummary();
+}
+
+QuickOrderWindow::~QuickOrderWindow()
+{
+    if (m_lookup)
+        m_lookup->cancelled = true;
+}
+
+void QuickOrderWindow::setInputText(const QString &text)
+{
+    ui->yapistirAlani->setPlainText(text);
+}
+
+void QuickOrderWindow::pasteClipboard()
+{
+    if (ui->yapistirAlani->hasFocus()) {
+        ui->yapistirAlani->paste();
+        return;
+    }
+    const QString text = QApplication::clipboard()->text();
+    if (!text.trimmed().isEmpty())
+        setInputText(text);
+}
+
+void QuickOrderWindow::dosyaAcClick()
+{
+    const QString path = openFileHook()
+        ? openFileHook()(this)
+        : QFileDialog::getOpenFileName(this, QStringLiteral("Dosya Aç"), QString(),
+                                       QStringLiteral("Liste dosyaları (*.csv *.txt *.xlsx);;Tüm dosyalar (*)"));
+    if (!path.isEmpty())
+        openFile(path);
+}
+
+void QuickOrderWindow::openFile(const QString &path)
+{
+    QList<QuickOrderLine> lines;
+    if (QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
+        const XlsxSheet sheet = readFirstXlsxSheet(path);
+        if (!sheet.ok()) {
+            ShowTurkishMessage(sheet.error, MessageKind::Error, OkButton, MessageButton::Ok);
+            return;
+        }
+        lines = QuickOrderInput::parseRows(sheet.rows);
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ShowTurkishMessage(QStringLiteral("Dosya açılamadı:\r\n") + QFileInfo(path).fileName(), MessageKind::Error,
+                               OkButton, MessageButton::Ok);
+            return;
+        }
+        lines = QuickOrderInput::parseCsv(file.readAll());
+    }
+    QStringList text;
+    for (const QuickOrderLine &line : lines)
+        text << inputLine(line);
+    setInputText(text.join(QLatin1Char('\n')));
+    eslestirClick();
+}
+
+void QuickOrderWindow::eslestirClick()
+{
+    if (m_busy)
+        return;
+    const QList<QuickOrderLine> lines =
+        QuickOrderInput::mergeDuplicates(QuickOrderInput::parseText(ui->yapistirAlani->toPlainText()));
+    m_items.clear();
+    auto job = std::make_shared<Lookup>();
+    job->session.Kopyala(m_sbilgi);
+    for (const QuickOrderLine &line : lines) {
+        Item item;
+        item.line = line;
+        if (!line.ok()) {
+            item.state = State::Invalid;
+            item.reason = line.error;
+        } else if (line.quantity > MaxQuantity) {
+            item.state = State::Invalid;
+            item.reason = QStringLiteral("Miktar en fazla 10000 olabilir");
+        } else {
+            job->codes << QuickOrderMatch::searchText(line.code);
+            job->items << int(m_items.size());
+        }
+        m_items << item;
+    }
+
+    m_preview.disableControls();
+    m_preview.clearRows();
+    for (int i = 0; i < m_items.size(); ++i) {
+        const QuickOrderLine &line = m_items.at(i).line;
+        m_preview.appendRow({0, line.sourceLine, line.code, line.ok() ? QVariant(line.quantity) : QVariant(), QVariant(),
+                             QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+        refreshRow(i);
+    }
+    m_preview.enableControls();
+    ui->ozet->clear();
+
+    const int count = int(job->codes.size());
+    ui->ilerleme->setRange(0, qMax(1, count));
+    ui->ilerleme->setValue(0);
+    if (count == 0) {
+        refreshSummary();
+        emit matchingFinished();
+        return;
+    }
+    job->results.resize(size_t(count));
+    job->exact.resize(size_t(count));
+    job->errors.resize(size_t(count));
+    job->applied.assign(size_t(count), false);
+    job->done = std::make_unique<std::atomic<bool>[]>(size_t(count));
+    m_lookup = job;
+    setBusy(true);
+
+    job->workers = qMin(LookupWorkers, count);
+    job->poll = new QTimer(this);
+    job->poll->setInterval(50);
+    connect(job->poll, &QTimer::timeout, this, [this, job] {
+        applyLookups(job);
+        if (job->workersEnded.load() == job->workers)
+            lookupsEnded(job);
+    });
+    job->poll->start();
+
+    for (int w = 0; w < job->workers; ++w) {
+        std::shared_ptr<DSConnection> connection(m_bagc.CloneConnection());
+        lookupPool().start([job, connection]() mutable {
+            TSonucBilgisi session;
+            session.Kopyala(job->session);
+            for (;;) {
+                const int index = job->next.fetch_add(1);
+                if (index >= int(job->codes.size()) || job->cancelled)
+                    break;
+                const size_t at = size_t(index);
+                try {
+                    connection->Open();
+                    DataSet result;
+                    {
+                        TServerMethods1Client proxy(*connection);
+                        result = proxy.VorpaStokAraGetir(job->codes.at(index), &session);
+                    }
+                    QList<int> exact = QuickOrderMatch::exactMatches(result, job->codes.at(index));
+                    if (exact.isEmpty()) {
+                        for (int row = 0; row < result.recordCount() && row < MaxLooseCandidates; ++row)
+                            exact << row;
+                        job->errors[at] = QStringLiteral("loose");
+                    }
+                    job->results[at] = QuickOrderMatch::rowsOf(result, exact);
+                    job->exact[at] = exact;
+                } catch (const std::exception &error) {
+                    job->errors[at] = QStringLiteral("Hata: ") + QString::fromUtf8(error.what());
+                }
+                job->done[at].store(true, std::memory_order_release);
+                job->finished.fetch_add(1);
+            }
+            // The socket belongs to this thread; it goes here, before the window hears of the end.
+            connection->Close();
+            connection.reset();
+            job->workersEnded.fetch_add(1);
+        });
+    }
+}
+
+void QuickOrderWindow::applyLookups(const std::shared_ptr<Lookup> &job)
+{
+    QList<int> arrived;
+    for (int i = 0; i < int(job->codes.size()); ++i)
+        if (!job->applied[size_t(i)] && job->done[size_t(i)].load(std::memory_order_acquire))
+            arrived << i;
+    if (arrived.isEmpty())
+        return;
+    BatchedRows batch(*this, arrived.size() > 1);
+    for (const int i : std::as_const(arrived))
+        lookupDone(job, i);
+    // The bar repaints at once on every change, so it moves once per batch.
+    ui->ilerleme->setValue(ui->ilerleme->value() + int(arrived.size()));
+}
+
+QuickOrderWindow::BatchedRows::BatchedRows(QuickOrderWindow &window, bool many)
+    : m_window(window), m_many(many), m_focused(window.m_focused)
+{
+    if (m_many)
+        m_window.m_preview.disableControls();
+}
+
+void QuickOrderWindow::BatchedRows::end()
+{
+    if (!m_many)
+        return;
+    m_many = false;
+    // The grid takes the rows in once; the focused line stays where the user left it.
+    m_window.m_preview.enableControls();
+    if (m_focused >= 0 && m_focused < m_window.m_preview.recordCount())
+        m_window.ui->onizleme->setFocusedRow(m_focused);
+}
+
+void QuickOrderWindow::lookupDone(const std::shared_ptr<Lookup> &job, int index)
+{
+    const size_t at = size_t(index);
+    job->applied[at] = true;
+    Item &item = m_items[job->items.at(index)];
+    const QString &note = job->errors[at];
+    item.candidates = std::move(job->results[at]);
+    item.chosen = -1;
+    item.ticked = false;
+    if (note.startsWith(QLatin1String("Hata: "))) {
+        item.state = State::LookupFailed;
+        item.reason = note.mid(6);
+    } else if (item.candidates.recordCount() == 0) {
+        item.state = State::NotFound;
+    } else if (note.isEmpty() && item.candidates.recordCount() == 1) {
+        item.state = State::Ready;
+        item.chosen = 0;
+        item.ticked = true;
+    } else {
+        item.state = State::NeedsChoice;
+    }
+    refreshRow(job->items.at(index));
+    if (job->items.at(index) == m_focused)
+        refreshChoice();
+}
+
+void QuickOrderWindow::lookupsEnded(const std::shared_ptr<Lookup> &job)
+{
+    applyLookups(job);
+    // Called from the timer's own signal: it goes once that has returned.
+    job->poll->stop();
+    job->poll->deleteLater();
+    job->poll = nullptr;
+    if (m_lookup == job)
+        m_lookup.reset();
+    setBusy(false);
+    refreshSummary();
+    refreshChoice();
+    emit matchingFinished();
+}
+
+void QuickOrderWindow::iptalClick()
+{
+    if (m_lookup)
+        m_lookup->cancelled = true;
+}
+
+void QuickOrderWindow::choose(int index, int candidate)
+{
+    if (m_busy || index < 0 || index >= m_items.size())
+        return;
+    Item &item = m_items[index];
+    if (item.state == State::Added || item.state == State::Updated || item.candidates.recordCount() == 0)
+        return;
+    if (candidate < 0 || candidate >= item.candidates.recordCount()) {
+        item.chosen = -1;
+        item.ticked = false;
+        item.state = State::NeedsChoice;
+    } else {
+        item.chosen = candidate;
+        item.ticked = true;
+        item.state = State::Ready;
+        item.reason.clear();
+        item.uncertain = false;
+    }
+    refreshRow(index);
+    refreshSummary();
+}
+
+void QuickOrderWindow::toggle(int index)
+{
+    if (m_busy || index < 0 || index >= m_items.size())
+        return;
+    Item &item = m_items[index];
+    const bool tickable = item.chosen >= 0 && (item.state == State::Ready || item.state == State::Failed
+                                               || item.state == State::Skipped);
+    if (!tickable)
+        return;
+    item.ticked = !item.ticked;
+    refreshRow(index);
+    refreshSummary();
+}
+
+QString QuickOrderWindow::stateText(const Item &item)
+{
+    switch (item.state) {
+    case State::Waiting: return QStringLiteral("Aranıyor");
+    case State::Ready: return QStringLiteral("Hazır");
+    case State::NeedsChoice: return QStringLiteral("Seçim gerekli");
+    case State::NotFound: return QStringLiteral("Bulunamadı");
+    case State::Invalid:
+    case State::LookupFailed:
+    case State::Failed: return QStringLiteral("Hata: ") + item.reason;
+    case State::Added: return QStringLiteral("Eklendi");
+    case State::Updated: return QStringLiteral("Güncellendi");
+    case State::Skipped: return QStringLiteral("Sepette var, atlandı");
+    }
+    return {};
+}
+
+void QuickOrderWindow::refreshRow(int index)
+{
+    const Item &item = m_items.at(index);
+    const bool matched = item.chosen >= 0;
+    const DataSet &c = item.candidates;
+    const int r = item.chosen;
+    // One edit and post, so that the grid hears of the row once and not once per field.
+    m_preview.setRecNo(index);
+    m_preview.edit();
+    m_preview.setFieldValue(QStringLiteral("SEC"), item.ticked ? 1 : 0);
+    const auto field = [&](const char *name, QVariant value) {
+        m_preview.setFieldValue(QString::fromLatin1(name), matched ? value : QVariant());
+    };
+    field("BARKOD", matched ? textOf(c, r, "BARKOD") : QString());
+    field("ADI", matched ? textOf(c, r, "ADI") : QString());
+    field("MARKA", matched ? textOf(c, r, "MARKA") : QString());
+    field("DURUM", matched ? int(numberOf(c, r, "DURUM")) : 0);
+    field("LISTEFIYAT1", matched ? numberOf(c, r, "LISTEFIYAT1") : 0.0);
+    field("NETFIYAT", matched ? numberOf(c, r, "NETFIYAT") : 0.0);
+    field("TUTAR", matched ? roundTwo(numberOf(c, r, "NETFIYAT") * item.line.quantity, QLocale()) : 0.0);
+    m_preview.setFieldValue(QStringLiteral("ISLEM"), stateText(item));
+    m_preview.post();
+}
+
+void QuickOrderWindow::refreshChoice()
+{
+    QComboBox *box = ui->secim;
+    box->clear();
+    const bool choosable = !m_busy && m_focused >= 0 && m_focused < m_items.size()
+        && m_items.at(m_focused).candidates.recordCount() > 0 && m_items.at(m_focused).state != State::Added
+        && m_items.at(m_focused).state != State::Updated;
+    box->setEnabled(choosable);
+    if (!choosable)
+        return;
+    const Item &item = m_items.at(m_focused);
+    box->addItem(QStringLiteral("Bulunamadı (eklenmesin)"));
+    for (int row = 0; row < item.candidates.recordCount(); ++row)
+        box->addItem(candidateText(item.candidates, row));
+    box->setCurrentIndex(item.chosen + 1);
+}
+
+void QuickOrderWindow::refreshSummary()
+{
+    int ticked = 0;
+    int choice = 0;
+    int notFound = 0;
+    int errors = 0;
+    for (const Item &item : std::as_const(m_items)) {
+        ticked += item.ticked ? 1 : 0;
+        choice += item.state == State::NeedsChoice ? 1 : 0;
+        notFound += item.state == State::NotFound ? 1 : 0;
+        errors += (item.state == State::Invalid || item.state == State::LookupFailed || item.state == State::Failed) ? 1 : 0;
+    }
+    if (!m_items.isEmpty())
+        ui->ozet->setText(QStringLiteral("Eklenecek: %1   Seçim gerekli: %2   Bulunamadı: %3   Hatalı: %4")
+                              .arg(ticked).arg(choice).arg(notFound).arg(errors));
+    ui->sepeteEkle->setEnabled(!m_busy && ticked > 0);
+}
+
+void QuickOrderWindow::setBusy(bool busy)
+{
+    m_busy = busy;
+    ui->ilerleme->setVisible(busy);
+    ui->iptal->setVisible(busy);
+    ui->iptal->setEnabled(busy && !m_adding);
+    ui->eslestir->setEnabled(!busy);
+    ui->dosyaAc->setEnabled(!busy);
+    ui->yapistirAlani->setReadOnly(busy);
+    ui->sepettekiler->setEnabled(!busy);
+    ui->kapat->setEnabled(!m_adding);
+    refreshSummary();
+    refreshChoice();
+}
+
+void QuickOrderWindow::sepeteEkleClick()
+{
+    if (m_busy)
+        return;
+    auto job = std::make_shared<Adding>();
+    job->session.Kopyala(m_sbilgi);
+    job->updateExisting = ui->guncelle->isChecked();
+    for (int i = 0; i < m_items.size(); ++i) {
+        const Item &item = m_items.at(i);
+        if (!item.ticked || item.chosen < 0)
+            continue;
+        const DataSet &c = item.candidates;
+        const int r = item.chosen;
+        Adding::Line line;
+        line.item = i;
+        line.stokno = int(numberOf(c, r, "STOK_STOKNO"));
+        line.barkod = textOf(c, r, "BARKOD");
+        line.adi = textOf(c, r, "ADI");
+        line.miktar = item.line.quantity;
+        line.kdv = numberOf(c, r, "KDV");
+        line.fiyat = numberOf(c, r, "FIYAT");
+        // A negative campaign flag counts as an ordinary item, as in the stock line dialog.
+        line.k = qMax(0, int(numberOf(c, r, "K")));
+        line.ind[0] = numberOf(c, r, "IND1");
+        line.ind[1] = numberOf(c, r, "IND2");
+        line.ind[2] = numberOf(c, r, "IND3");
+        line.ind[3] = numberOf(c, r, "IND4");
+        line.uncertain = item.uncertain;
+        line.quantityBefore = item.basketQuantityBefore;
+        job->lines.push_back(line);
+    }
+    if (job->lines.empty())
+        return;
+    m_adding = true;
+    setBusy(true);
+    ui->ilerleme->setRange(0, int(job->lines.size()));
+    ui->ilerleme->setValue(0);
+    job->poll = new QTimer(this);
+    job->poll->setInterval(50);
+    connect(job->poll, &QTimer::timeout, this, [this, job] { ui->ilerleme->setValue(job->finished.load()); });
+    job->poll->start();
+
+    std::shared_ptr<DSConnection> connection(m_bagc.CloneConnection());
+    StartAsync([job, connection] {
+        struct BasketLine {
+            int sirano = 0;
+            double miktar = 0;
+            double fiyat = 0;
+            QString barkod;
+            QString stokadi;
+            double kdv = 0;
+            double ind[4] = {0, 0, 0, 0};
+        };
+        const int carino = job->session.CARINO();
+        QHash<int, BasketLine> basket;
+        bool basketKnown = false;
+        auto loadBasket = [&] {
+            connection->Open();
+            DataSet rows;
+            {
+                TServerMethods1Client proxy(*connection);
+                rows = proxy.SepetVer2(carino);
+            }
+            basket.clear();
+            for (int row = 0; row < rows.recordCount(); ++row) {
+                BasketLine line;
+                line.sirano = int(numberOf(rows, row, "SIRANO"));
+                line.miktar = numberOf(rows, row, "MIKTAR");
+                line.fiyat = numberOf(rows, row, "BIRIMFIYAT");
+                line.barkod = textOf(rows, row, "BARKOD");
+                line.stokadi = textOf(rows, row, "STOKADI");
+                line.kdv = numberOf(rows, row, "KDV");
+                line.ind[0] = numberOf(rows, row, "INDIRIMORANI1");
+                line.ind[1] = numberOf(rows, row, "INDIRIMORANI2");
+                line.ind[2] = numberOf(rows, row, "INDIRIMORANI3");
+                line.ind[3] = numberOf(rows, row, "INDIRIMORANI4");
+                basket.insert(int(numberOf(rows, row, "STOKNO")), line);
+            }
+            basketKnown = true;
+        };
+
+        for (Adding::Line &line : job->lines) {
+            double before = -1;
+            bool sent = false;
+            try {
+                if (!basketKnown)
+                    loadBasket();
+                const auto existing = basket.constFind(line.stokno);
+                before = existing == basket.constEnd() ? -1 : existing->miktar;
+                if (line.uncertain && existing != basket.constEnd()
+                    && (line.quantityBefore < 0 || existing->miktar >= line.quantityBefore + line.miktar)) {
+                    // The last attempt did reach the server before its answer was lost.
+                    line.state = line.quantityBefore < 0 ? State::Added : State::Updated;
+                } else if (existing != basket.constEnd() && !job->updateExisting) {
+                    line.state = State::Skipped;
+                } else {
+                    connection->Open();
+                    TServerMethods1Client proxy(*connection);
+                    int answer = 0;
+                    sent = true;
+                    if (existing != basket.constEnd()) {
+                        const BasketLine &b = *existing;
+                        answer = proxy.SepetGuncelle2(&job->session, carino, 0, b.barkod, b.stokadi, b.miktar + line.miktar,
+                                                      b.kdv, b.fiyat, b.ind[0], job->session.Sirano(), b.sirano, b.ind[1],
+                                                      b.ind[2], b.ind[3]);
+                    } else {
+                        answer = proxy.SepetEkle2(&job->session, carino, line.stokno, line.barkod, line.adi, line.miktar,
+                                                  line.kdv, line.fiyat, line.ind[0], job->session.Sirano(), line.k,
+                                                  line.ind[1], line.ind[2], line.ind[3]);
+                    }
+                    if (answer == 1) {
+                        line.state = existing != basket.constEnd() ? State::Updated : State::Added;
+                        // Another code of this list may name the same item: the basket is read anew then.
+                        basketKnown = false;
+                    } else {
+                        line.state = State::Failed;
+                        line.reason = QStringLiteral("Sunucu satırı kabul etmedi");
+                    }
+                }
+            } catch (const RemoteError &error) {
+                line.state = State::Failed;
+                line.reason = error.text();
+                line.nowUncertain = sent && !error.isServerFailure();
+                line.nowBefore = before;
+                basketKnown = false;
+            } catch (const std::exception &error) {
+                line.state = State::Failed;
+                line.reason = QString::fromUtf8(error.what());
+            }
+            job->finished.fetch_add(1);
+        }
+        const bool changed = std::any_of(job->lines.begin(), job->lines.end(), [](const Adding::Line &line) {
+            return line.state == State::Added || line.state == State::Updated;
+        });
+        if (changed) {
+            try {
+                job->basket = BasketLines::SepetiGetir(*connection, carino);
+            } catch (const std::exception &) {
+                // The basket copy stays as it was; the lines themselves are in.
+            }
+        }
+        connection->Close();
+    })->Await(
+        [this, job, connection]() mutable {
+            connection.reset();
+            addingEnded(job);
+        },
+        this);
+}
+
+void QuickOrderWindow::addingEnded(const std::shared_ptr<Adding> &job)
+{
+    job->poll->stop();
+    job->poll->deleteLater();
+    job->poll = nullptr;
+    int added = 0;
+    int updated = 0;
+    int skipped = 0;
+    int failed = 0;
+    BatchedRows batch(*this, job->lines.size() > 1);
+    for (const Adding::Line &line : job->lines) {
+        Item &item = m_items[line.item];
+        item.state = line.state;
+        item.reason = line.reason;
+        item.uncertain = line.state == State::Failed && (line.nowUncertain || line.uncertain);
+        if (line.nowUncertain)
+            item.basketQuantityBefore = line.nowBefore;
+        // Only a failed line stays ticked, so that the next "Sepete Ekle" tries it again.
+        item.ticked = line.state == State::Failed;
+        added += line.state == State::Added ? 1 : 0;
+        updated += line.state == State::Updated ? 1 : 0;
+        skipped += line.state == State::Skipped ? 1 : 0;
+        failed += line.state == State::Failed ? 1 : 0;
+        refreshRow(line.item);
+    }
+    batch.end();
+    ui->ilerleme->setValue(int(job->lines.size()));
+    if (job->basket)
+        m_sepet = std::move(*job->basket);
+    m_adding = false;
+    setBusy(false);
+    QString text = QStringLiteral("Eklenen: %1\r\nGüncellenen: %2\r\nEklenemeyen: %3").arg(added).arg(updated).arg(failed);
+    if (skipped > 0)
+        text += QStringLiteral("\r\nSepette olduğu için atlanan: %1").arg(skipped);
+    ShowTurkishMessage(text, failed ? MessageKind::Warning : MessageKind::Information, OkButton, MessageButton::Ok);
+    emit addingFinished();
+}
+
+void QuickOrderWindow::closeEvent(QCloseEvent *event)
+{
+    // Lines on their way into the basket are seen through to the end.
+    if (m_adding) {
+        event->ignore();
+        return;
+    }
+    if (m_lookup)
+        m_lookup->cancelled = true;
+    QDialog::closeEvent(event);
+}
+
+void QuickOrderWindow::reject()
+{
+    if (m_adding)
+        return;
+    if (m_lookup)
+        m_lookup->cancelled = true;
+    QDialog::reject();
+}
+
+} // namespace vorpa
