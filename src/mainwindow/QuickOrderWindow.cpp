@@ -336,8 +336,8 @@ void QuickOrderWindow::eslestirClick()
     job->poll->start();
 
     for (int w = 0; w < job->workers; ++w) {
-        std::shared_ptr<DSConnection> connection(m_bagc.CloneConnection());
-        lookupPool().start([job, connection]() mutable {
+        // The worker holds the only reference, so the connection ends on the thread that used it.
+        lookupPool().start([job, connection = std::shared_ptr<DSConnection>(m_bagc.CloneConnection())]() mutable {
             TSonucBilgisi session;
             session.Kopyala(job->session);
             for (;;) {
@@ -436,6 +436,19 @@ void QuickOrderWindow::lookupDone(const std::shared_ptr<Lookup> &job, int index)
 void QuickOrderWindow::lookupsEnded(const std::shared_ptr<Lookup> &job)
 {
     applyLookups(job);
+    // Codes a cancel left unsearched say so instead of waiting for ever.
+    for (Item &item : m_items) {
+        if (item.state == State::Waiting) {
+            item.state = State::LookupFailed;
+            item.reason = QStringLiteral("Eşleştirme iptal edildi");
+        }
+    }
+    {
+        BatchedRows batch(*this, true);
+        for (int i = 0; i < m_items.size(); ++i)
+            if (m_items.at(i).state == State::LookupFailed)
+                refreshRow(i);
+    }
     // Called from the timer's own signal: it goes once that has returned.
     job->poll->stop();
     job->poll->deleteLater();
@@ -623,8 +636,7 @@ void QuickOrderWindow::sepeteEkleClick()
     connect(job->poll, &QTimer::timeout, this, [this, job] { ui->ilerleme->setValue(job->finished.load()); });
     job->poll->start();
 
-    std::shared_ptr<DSConnection> connection(m_bagc.CloneConnection());
-    StartAsync([job, connection] {
+    StartAsync([job, connection = std::shared_ptr<DSConnection>(m_bagc.CloneConnection())]() mutable {
         struct BasketLine {
             int sirano = 0;
             double miktar = 0;
@@ -722,13 +734,10 @@ void QuickOrderWindow::sepeteEkleClick()
                 // The basket copy stays as it was; the lines themselves are in.
             }
         }
+        // The socket belongs to this thread; the connection ends here.
         connection->Close();
-    })->Await(
-        [this, job, connection]() mutable {
-            connection.reset();
-            addingEnded(job);
-        },
-        this);
+        connection.reset();
+    })->Await([this, job] { addingEnded(job); }, this);
 }
 
 void QuickOrderWindow::addingEnded(const std::shared_ptr<Adding> &job)

@@ -113,6 +113,7 @@ private slots:
     void cleanup();
     void exactCodesWinOverLooseResults();
     void matchesOneSeveralAndNone();
+    void aCancelledMatchLeavesNoLineWaiting();
     void fiftyLinesGoIntoTheBasketWithCatalogueTerms();
     void anItemAlreadyInTheBasketIsUpdatedOrSkipped();
     void aServerThatGoesAwayLeavesConfirmedLinesAndFailsTheRest();
@@ -195,6 +196,33 @@ void tst_QuickOrder::matchesOneSeveralAndNone()
     // Lines without a match cannot be ticked.
     h.window->toggle(2);
     QVERIFY(!h.item(2).ticked);
+}
+
+void tst_QuickOrder::aCancelledMatchLeavesNoLineWaiting()
+{
+    ReferenceServer server;
+    Harness h(server);
+    QString text;
+    for (const StockItem &item : catalogue(server, 150))
+        text += item.barkod + QStringLiteral("\t1\n");
+    QSignalSpy done(h.window.get(), &QuickOrderWindow::matchingFinished);
+    h.window->setInputText(text);
+    h.window->eslestirClick();
+    QVERIFY(h.window->busy());
+    h.window->findChild<QPushButton *>("iptal")->click();
+    QVERIFY(done.wait(30000));
+    int cancelled = 0;
+    for (const auto &item : h.window->items()) {
+        QVERIFY(item.state == State::Ready || item.state == State::LookupFailed);
+        if (item.state == State::LookupFailed) {
+            QCOMPARE(item.reason, QStringLiteral("Eşleştirme iptal edildi"));
+            ++cancelled;
+        }
+    }
+    // Four lookups at most were under way when the cancel came.
+    QVERIFY2(cancelled >= 150 - 2 * QuickOrderWindow::LookupWorkers, qPrintable(QString::number(cancelled)));
+    QVERIFY(!h.window->busy());
+    QVERIFY(h.window->findChild<QPushButton *>("eslestir")->isEnabled());
 }
 
 void tst_QuickOrder::fiftyLinesGoIntoTheBasketWithCatalogueTerms()
