@@ -68,11 +68,7 @@ AccountStatementTab::AccountStatementTab(const Controls &controls, DSConnection 
 {
     m_grid = new DataGrid(controls.page);
     m_grid->setObjectName(QStringLiteral("cxGrid5"));
-    auto *layout = qobject_cast<QVBoxLayout *>(controls.page->layout());
-    if (!layout) {
-        layout = new QVBoxLayout(controls.page);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
+    QVBoxLayout *layout = PageLayout(controls.page);
     layout->addWidget(m_grid);
 
     GridLook look = m_grid->look();
@@ -104,10 +100,7 @@ void AccountStatementTab::buildMenu()
     m_menu->setObjectName(QStringLiteral("popekstre"));
     connect(m_menu->addAction(QStringLiteral("Hareket İncele")), &QAction::triggered, this,
             &AccountStatementTab::HareketIncele);
-    m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        m_menu->popup(m_grid->view()->viewport()->mapToGlobal(at));
-    });
+    m_grid->setPopupMenu(m_menu);
 }
 
 int AccountStatementTab::EvrakTuru(const QString &turAdi)

@@ -48,11 +48,7 @@ AnnouncementsTab::AnnouncementsTab(const Controls &controls, DSConnection &bagc,
 {
     m_grid = new DataGrid(controls.page);
     m_grid->setObjectName(QStringLiteral("cxGridduyuru"));
-    auto *layout = qobject_cast<QVBoxLayout *>(controls.page->layout());
-    if (!layout) {
-        layout = new QVBoxLayout(controls.page);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
+    QVBoxLayout *layout = PageLayout(controls.page);
     layout->addWidget(m_grid);
 
     GridLook look = m_grid->look();

@@ -99,11 +99,7 @@ BasketTab::BasketTab(const Controls &controls, DSConnection &bagc, TSonucBilgisi
 void BasketTab::buildPage()
 {
     QWidget *page = m_controls.page;
-    auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
-    if (!layout) {
-        layout = new QVBoxLayout(page);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
+    QVBoxLayout *layout = PageLayout(page);
     m_grid = new DataGrid(page);
     m_grid->setObjectName(QStringLiteral("cxGrid2"));
     BasketGrid::setUp(*m_grid);
@@ -195,10 +191,7 @@ void BasketTab::buildMenu()
     connect(m_menu->addAction(QStringLiteral("Satır Sil")), &QAction::triggered, this, &BasketTab::SatirSil);
     m_menu->addSeparator();
     connect(m_menu->addAction(QStringLiteral("Hepsini Sil")), &QAction::triggered, this, &BasketTab::HepsiniSil);
-    m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        m_menu->popup(m_grid->view()->viewport()->mapToGlobal(at));
-    });
+    m_grid->setPopupMenu(m_menu);
 }
 
 void BasketTab::setCaption(const QString &caption)

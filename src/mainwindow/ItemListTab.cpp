@@ -58,11 +58,7 @@ ItemListTab::ItemListTab(Kind kind, const Controls &controls, DSConnection &bagc
       m_sepet(sepet), m_basket(basket)
 {
     m_grid = new DataGrid(controls.page);
-    auto *layout = qobject_cast<QVBoxLayout *>(controls.page->layout());
-    if (!layout) {
-        layout = new QVBoxLayout(controls.page);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
+    QVBoxLayout *layout = PageLayout(controls.page);
     layout->addWidget(m_grid);
     if (kind == Kind::NewItems) {
         m_grid->setObjectName(QStringLiteral("cxGrid6"));

@@ -71,11 +71,7 @@ PreviousOrdersTab::PreviousOrdersTab(const Controls &controls, DSConnection &bag
 {
     m_grid = new DataGrid(controls.page);
     m_grid->setObjectName(QStringLiteral("cxGrid3"));
-    auto *layout = qobject_cast<QVBoxLayout *>(controls.page->layout());
-    if (!layout) {
-        layout = new QVBoxLayout(controls.page);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
+    QVBoxLayout *layout = PageLayout(controls.page);
     layout->addWidget(m_grid);
 
     GridLook look = m_grid->look();
@@ -111,10 +107,7 @@ void PreviousOrdersTab::buildMenu()
     m_menu->addSeparator();
     connect(m_menu->addAction(QStringLiteral("Tüm Siparişler")), &QAction::triggered, this,
             &PreviousOrdersTab::TumSiparisler);
-    m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        m_menu->popup(m_grid->view()->viewport()->mapToGlobal(at));
-    });
+    m_grid->setPopupMenu(m_menu);
 }
 
 void PreviousOrdersTab::Doldur()

@@ -46,11 +46,7 @@ StockListTab::StockListTab(const Controls &controls, DSConnection &bagc, TSonucB
 {
     m_grid = new DataGrid(controls.page);
     m_grid->setObjectName(QStringLiteral("cxGrid1"));
-    auto *layout = qobject_cast<QVBoxLayout *>(controls.page->layout());
-    if (!layout) {
-        layout = new QVBoxLayout(controls.page);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
+    QVBoxLayout *layout = PageLayout(controls.page);
     layout->addWidget(m_grid);
     StockListGrid::setUp(*m_grid);
     m_grid->setDataSet(&m_stok);
@@ -85,10 +81,7 @@ void StockListTab::buildMenu()
     m_menu->addSeparator();
     connect(m_menu->addAction(QStringLiteral("Stok Hareketleri")), &QAction::triggered, this,
             &StockListTab::StokHareketleri);
-    m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        m_menu->popup(m_grid->view()->viewport()->mapToGlobal(at));
-    });
+    m_grid->setPopupMenu(m_menu);
 }
 
 void StockListTab::setCaption(const QString &caption)

@@ -60,11 +60,7 @@ void VirtualPosTab::Goster()
         if (!m_sitem) {
             m_sitem = createBrowserControl(m_controls.page);
             m_sitem->setObjectName(QStringLiteral("sitem"));
-            auto *layout = qobject_cast<QVBoxLayout *>(m_controls.page->layout());
-            if (!layout) {
-                layout = new QVBoxLayout(m_controls.page);
-                layout->setContentsMargins(0, 0, 0, 0);
-            }
+            QVBoxLayout *layout = PageLayout(m_controls.page);
             layout->addWidget(m_sitem);
         }
         m_sitem->navigate(address);

@@ -215,10 +215,7 @@ void Tbakiyesiparisler::BuildMenu()
     F1 = popbakiye->addAction(QStringLiteral("Fiyat Değiştir"), this, &Tbakiyesiparisler::FiyatDegistir);
     F1->setObjectName(QStringLiteral("F1"));
     F1->setVisible(false);
-    cxGrid1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(cxGrid1->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        popbakiye->popup(cxGrid1->view()->viewport()->mapToGlobal(at));
-    });
+    cxGrid1->setPopupMenu(popbakiye);
 }
 
 std::unique_ptr<Tbakiyesiparisler> Tbakiyesiparisler::Ac(QWidget *AOwner, vorpa::DSConnection &bagim,
@@ -397,11 +394,7 @@ void Tbakiyesiparisler::Yerles(QWidget *page)
     setParent(page, Qt::Widget);
     setWindowState(Qt::WindowNoState);
     Button1->hide();
-    auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
-    if (!layout) {
-        layout = new QVBoxLayout(page);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
+    QVBoxLayout *layout = vorpa::PageLayout(page);
     layout->addWidget(this);
     setGeometry(0, 0, page->width(), page->height());
 }

@@ -223,10 +223,7 @@ void Tseccari::SetUpContextMenu()
             });
     connect(PopupMenu1->addAction(QStringLiteral("Cari Toplu Alacak Vadeleri")), &QAction::triggered, this,
             [this] { reports::Calistir(this, *bag, *bilgim, reports::TopluAlacakVadeleri(*bilgim)); });
-    cxGrid1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(cxGrid1->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        PopupMenu1->popup(cxGrid1->view()->viewport()->mapToGlobal(at));
-    });
+    cxGrid1->setPopupMenu(PopupMenu1);
 }
 
 QString Tseccari::AramaMetni(const QString &text)

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
+#include <QVBoxLayout>
 
 #include <mutex>
 
@@ -222,6 +223,16 @@ void ShowPlatformMessage(const QString &text, MessageKind kind)
 void ShowApplicationError(const QString &text)
 {
     ShowPlatformMessage(text, MessageKind::Error);
+}
+
+QVBoxLayout *PageLayout(QWidget *page)
+{
+    auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
+    if (!layout) {
+        layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    return layout;
 }
 
 void CentreOnScreen(QWidget *window)

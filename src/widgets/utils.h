@@ -11,6 +11,7 @@
 #include <optional>
 
 class QMessageBox;
+class QVBoxLayout;
 class QWidget;
 
 // The shared message box and the helpers every window uses, on top of the platform layer.
@@ -83,6 +84,8 @@ void ShowApplicationError(const QString &text);
 
 // Places a window in the middle of the work area of its screen.
 void CentreOnScreen(QWidget *window);
+// The vertical layout of a tab page, made without margins when the page has none yet.
+QVBoxLayout *PageLayout(QWidget *page);
 
 // Makes the desktop's beep the platform beep and shows the connection layer's retry messages on
 // the user-interface thread (a worker waits until each is closed). Called once at start.

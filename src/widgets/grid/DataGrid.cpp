@@ -489,6 +489,13 @@ bool DataGrid::isFilterable(int column) const
     return col.kind != ColumnKind::Picture && (col.kind != ColumnKind::Drawn || bool(col.text));
 }
 
+void DataGrid::setPopupMenu(QMenu *menu)
+{
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, menu,
+            [this, menu](const QPoint &at) { menu->popup(m_view->viewport()->mapToGlobal(at)); });
+}
+
 void DataGrid::setFilterButtonsVisible(bool visible)
 {
     m_filterButtons = visible;

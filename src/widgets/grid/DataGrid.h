@@ -98,6 +98,8 @@ public:
 
     // --- filters, search and sorting -----------------------------------------------------
     void setFilterButtonsVisible(bool visible);
+    /// The menu a right click (or the menu key) on the rows pops up where it was asked for.
+    void setPopupMenu(QMenu *menu);
     /// The distinct texts of a column, ordered as its filter list shows them.
     QStringList filterValues(const QString &key) const;
     /// Keeps the rows whose text in the column is one of values.
