@@ -49,10 +49,10 @@ bool mentions(const QString &cell, const std::array<const char *, N> &words)
     return false;
 }
 
-bool hasLetter(const QString &text)
+bool hasDigit(const QString &text)
 {
     for (const QChar c : text)
-        if (c.isLetter())
+        if (c.isDigit())
             return true;
     return false;
 }
@@ -252,7 +252,8 @@ QList<QuickOrderLine> parseText(const QString &text)
         const Split split = splitPastedLine(line);
         if (!seenContent) {
             seenContent = true;
-            if (!parseQuantity(split.quantity)
+            // Header words, and no digit: a code such as "OEM-5512" is never taken for a header.
+            if (!hasDigit(split.code) && !hasDigit(split.quantity)
                 && (mentions(split.code, kCodeWords) || mentions(split.quantity, kQuantityWords)))
                 continue;
         }
@@ -280,16 +281,15 @@ QList<QuickOrderLine> parseRows(const QList<QStringList> &rows)
             seenContent = true;
             int headerCode = -1;
             int headerQuantity = -1;
-            bool anyNumber = false;
+            bool anyDigit = false;
             for (int c = 0; c < cells.size(); ++c) {
-                if (parseQuantity(cells.at(c)) && !hasLetter(cells.at(c)))
-                    anyNumber = true;
+                anyDigit = anyDigit || hasDigit(cells.at(c));
                 if (headerQuantity < 0 && mentions(cells.at(c), kQuantityWords))
                     headerQuantity = c;
                 else if (headerCode < 0 && mentions(cells.at(c), kCodeWords))
                     headerCode = c;
             }
-            if (!anyNumber && (headerCode >= 0 || headerQuantity >= 0)) {
+            if (!anyDigit && (headerCode >= 0 || headerQuantity >= 0)) {
                 codeColumn = headerCode;
                 quantityColumn = headerQuantity;
                 continue;

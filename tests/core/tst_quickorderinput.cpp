@@ -84,6 +84,8 @@ void tst_QuickOrderInput::pastedText_data()
     QTest::newRow("header and blank lines skipped")
         << "\n  \nStok Kodu\tMiktar\nAB-100\t2\n\nCD-200\t1\n" << QStringList{"AB-100=2", "CD-200=1"};
     QTest::newRow("header in turkish capitals") << "PARÇA KODU;ADET\nX1;5" << QStringList{"X1=5"};
+    QTest::newRow("a code with a header word is no header")
+        << "OEM-5512\nSTOK 7 2\n" << QStringList{"OEM-5512=1", "STOK 7=2"};
     QTest::newRow("first line that only looks odd is kept")
         << "AB-100\tiki\nCD-200\t1" << QStringList{"!1:Miktar okunamadı", "CD-200=1"};
 }
@@ -113,6 +115,8 @@ void tst_QuickOrderInput::csvFiles_data()
         << QByteArray("Açıklama\tMiktar\tBarkod\nFren\t2\tAB-100\n") << QStringList{"AB-100=2"};
     QTest::newRow("description before the quantity, no header")
         << QByteArray("AB-100;Fren balatası;6\n") << QStringList{"AB-100=6"};
+    QTest::newRow("a first row with a code is data")
+        << QByteArray("Parça-100;2\nKOD-7;1\n") << QStringList{QStringLiteral("Parça-100=2"), "KOD-7=1"};
     QTest::newRow("unreadable quantity is an error row")
         << QByteArray("AB-100;2\nCD-200;bir\n") << QStringList{"AB-100=2", "!2:Miktar okunamadı"};
 }
