@@ -6,6 +6,7 @@
 #include "DataSet.h"
 #include "DataSetUtil.h"
 #include "HistoryDetails.h"
+#include "ReaderListLoad.h"
 #include "ReportErrors.h"
 #include "baglantiu.h"
 #include "beklesinu.h"
@@ -53,12 +54,6 @@ QList<GridColumn> statementColumns()
     };
 }
 
-struct LoadJob {
-    int carino = 0;
-    std::unique_ptr<DSConnection> connection;
-    DataSet result;
-    bool failed = true;
-};
 
 } // namespace
 
@@ -142,28 +137,12 @@ void AccountStatementTab::Doldur()
     m_grid->setDataSet(nullptr);
     m_grid->beginUpdate();
 
-    auto job = std::make_shared<LoadJob>();
-    job->carino = m_sbilgi.CARINO();
-    job->connection = m_bagc.CloneConnection();
-    StartAsync([job] {
-        try {
-            if (OpenConnectionWithRetry(*job->connection, 0)) {
-                {
-                    TServerMethods1Client proxy(*job->connection);
-                    ResultReader *reader = proxy.CariEkstreVerVorpa(job->carino);
-                    job->result = reader ? reader->toDataSet() : DataSet();
-                }
-                job->connection->Close();
-                job->failed = false;
-            }
-        } catch (const std::exception &) {
-            job->failed = true;
-        }
-        job->connection.reset();
-    })->Await(
-        [this, job] {
-            if (!job->failed)
-                m_ekstre = std::move(job->result);
+    LoadReaderListInBackground(
+        m_bagc, [carino = m_sbilgi.CARINO()](TServerMethods1Client &proxy) { return proxy.CariEkstreVerVorpa(carino); }, this,
+        [this](std::optional<DataSet> result) {
+            const bool failed = !result;
+            if (result)
+                m_ekstre = std::move(*result);
             // Also over what the dataset held before a failed load.
             EkstreBakiyeHesapla(m_ekstre);
             SetFloatDisplayFormat(m_ekstre);
@@ -177,11 +156,10 @@ void AccountStatementTab::Doldur()
             m_grid->setColumnWidth(QStringLiteral("GENELACIKLAMA"), 320);
             m_controls.gifekstre->hide();
             m_loading = false;
-            if (job->failed)
+            if (failed)
                 ShowTurkishMessage(ConnectionFailedText, MessageKind::Error, OkButton, MessageButton::Ok);
-            emit loadFinished(!job->failed);
-        },
-        this);
+            emit loadFinished(!failed);
+        });
 }
 
 void AccountStatementTab::HareketIncele()

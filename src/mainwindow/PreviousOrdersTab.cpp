@@ -6,6 +6,7 @@
 #include "DataSet.h"
 #include "DataSetUtil.h"
 #include "HistoryDetails.h"
+#include "ReaderListLoad.h"
 #include "ReportErrors.h"
 #include "baglantiu.h"
 #include "beklesinu.h"
@@ -55,13 +56,6 @@ QList<GridColumn> orderColumns()
     };
 }
 
-// What one load carries from the user-interface thread to the worker and back.
-struct LoadJob {
-    int carino = 0;
-    std::unique_ptr<DSConnection> connection;
-    DataSet result;
-    bool failed = true;
-};
 
 } // namespace
 
@@ -120,30 +114,14 @@ void PreviousOrdersTab::Doldur()
     m_grid->setDataSet(nullptr);
     m_grid->beginUpdate();
 
-    auto job = std::make_shared<LoadJob>();
-    job->carino = m_sbilgi.CARINO();
-    job->connection = m_bagc.CloneConnection();
-    StartAsync([job] {
-        try {
-            if (OpenConnectionWithRetry(*job->connection, 0)) {
-                {
-                    TServerMethods1Client proxy(*job->connection);
-                    ResultReader *reader = proxy.OncekiSiparisler(job->carino);
-                    job->result = reader ? reader->toDataSet() : DataSet();
-                }
-                SetFloatDisplayFormat(job->result);
-                job->connection->Close();
-                job->failed = false;
+    LoadReaderListInBackground(
+        m_bagc, [carino = m_sbilgi.CARINO()](TServerMethods1Client &proxy) { return proxy.OncekiSiparisler(carino); }, this,
+        [this](std::optional<DataSet> result) {
+            const bool failed = !result;
+            if (result) {
+                SetFloatDisplayFormat(*result);
+                m_oncekiler = std::move(*result);
             }
-        } catch (const std::exception &) {
-            job->failed = true;
-        }
-        // Its socket belongs to this thread.
-        job->connection.reset();
-    })->Await(
-        [this, job] {
-            if (!job->failed)
-                m_oncekiler = std::move(job->result);
             m_grid->setDataSet(&m_oncekiler);
             m_grid->endUpdate();
             m_grid->setEnabled(true);
@@ -152,11 +130,10 @@ void PreviousOrdersTab::Doldur()
             m_grid->setColumnWidth(QStringLiteral("ALANNOTU"), 200);
             m_controls.gifoncekiler->hide();
             m_loading = false;
-            if (job->failed)
+            if (failed)
                 ShowTurkishMessage(ConnectionFailedText, MessageKind::Error, OkButton, MessageButton::Ok);
-            emit loadFinished(!job->failed);
-        },
-        this);
+            emit loadFinished(!failed);
+        });
 }
 
 std::unique_ptr<Tayrinti_siparis> PreviousOrdersTab::SiparisAyrintisi(int idno)
