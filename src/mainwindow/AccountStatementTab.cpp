@@ -9,7 +9,6 @@
 #include "ReaderListLoad.h"
 #include "ReportErrors.h"
 #include "baglantiu.h"
-#include "beklesinu.h"
 #include "dialogs/ayrinti_faturau.h"
 #include "dialogs/ayrinti_tahsilatu.h"
 #include "proxim.h"

@@ -9,7 +9,6 @@
 #include "ReaderListLoad.h"
 #include "ReportErrors.h"
 #include "baglantiu.h"
-#include "beklesinu.h"
 #include "dialogs/ayrinti_siparisu.h"
 #include "proxim.h"
 #include "staff/tumsiparislerU.h"
