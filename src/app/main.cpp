@@ -1,5 +1,6 @@
 #include "app/ClientOptions.h"
 #include "MorvaneStyle.h"
+#include "NumberFormat.h"
 #include "TurkishTranslations.h"
 #include "mainwindow/Unit1.h"
 #include "utils.h"
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
     vorpa::PrepareWebEngine();
 #endif
     QApplication app(argc, argv);
+    vorpa::useTurkishWhenNoLocale();
 #ifdef VORPA_HAVE_WEBENGINE
     vorpa::InstallWebEngineBrowser();
 #endif

@@ -334,4 +334,10 @@ double roundTwo(double value, const QLocale &locale)
     return ok ? result : value;
 }
 
+void useTurkishWhenNoLocale()
+{
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+}
+
 } // namespace vorpa

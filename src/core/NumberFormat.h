@@ -27,4 +27,9 @@ QString formatGeneral(double value, const QLocale &locale);
 /// group separators removed, parsed back. Non-finite values come back unchanged.
 double roundTwo(double value, const QLocale &locale);
 
+/// Numbers and dates follow the user's locale; a system without one (C or POSIX, as a fresh
+/// machine has) gets Turkish formats rather than English ones next to the server's own texts.
+/// Call once at start, before anything is formatted.
+void useTurkishWhenNoLocale();
+
 } // namespace vorpa

@@ -1,3 +1,4 @@
+#include "../widgets/WeightRule.h"
 #include "BasketTab.h"
 #include "ConnectionRetry.h"
 #include "DataGrid.h"
@@ -337,11 +338,7 @@ private slots:
         tab.setScreenWidth(screen);
         QVERIFY(showBasket(*form));
         vorpa::DataGrid *grid = tab.cxGrid2();
-        const int unit = (grid->width() - 30) / 22; // the visible columns' weights of a dealer
-        const bool weighted = grid->columnWidth(QStringLiteral("STOKADI")) == 3 * unit
-            && grid->columnWidth(QStringLiteral("BARKOD")) == 2 * unit
-            && grid->columnWidth(QStringLiteral("MIKTAR")) == unit;
-        QCOMPARE(weighted, byWeight);
+        QCOMPARE(weightRuleFault(*grid).isEmpty(), byWeight);
         // A disabled grid (while the basket loads) keeps its widths on a resize.
         const int before = grid->columnWidth(QStringLiteral("STOKADI"));
         const int gridWidth = grid->width();
@@ -352,7 +349,7 @@ private slots:
         grid->setEnabled(true);
         form->resize(1300, 800);
         QTRY_COMPARE(grid->width(), gridWidth);
-        QCOMPARE(grid->columnWidth(QStringLiteral("STOKADI")) == 3 * unit, byWeight);
+        QTRY_COMPARE(weightRuleFault(*grid).isEmpty(), byWeight);
     }
 
     // A double-click on the "Seç" cell flips the mark here and on the server and recomputes the

@@ -8,6 +8,7 @@
 #include "NumberFormat.h"
 #include "PreviousOrdersTab.h"
 #include "ReferenceServer.h"
+#include "../widgets/WeightRule.h"
 #include "TextUtil.h"
 #include "VirtualPosTab.h"
 #include "app/ClientOptions.h"
@@ -336,14 +337,17 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         vorpa::DataGrid *grid = window.cxGrid1;
-        // The 16 shown columns weigh 22 together.
-        QTRY_COMPARE(grid->columnWidth(QStringLiteral("VERILISTARIHI")), (grid->width() - 30) / 22);
-        const int unit = (grid->width() - 30) / 22;
-        QVERIFY(unit > 10);
-        QCOMPARE(grid->columnWidth(QStringLiteral("STOKADI")), 3 * unit);
-        QCOMPARE(grid->columnWidth(QStringLiteral("INDIRIMYAZI")), 2 * unit);
+        // The 16 shown columns weigh 22 together; no column narrower than its caption or numbers.
+        int weights = 0;
+        for (const vorpa::GridColumn &c : grid->columns())
+            weights += grid->isColumnVisible(c.name.isEmpty() ? c.field : c.name) ? c.weight : 0;
+        QCOMPARE(weights, 22);
+        QTRY_COMPARE(weightRuleFault(*grid), QString());
+        QVERIFY(grid->columnWidth(QStringLiteral("STOKADI")) > grid->columnWidth(QStringLiteral("MIKTAR")));
+        const int before = grid->width();
         window.resize(1000, 700);
-        QTRY_COMPARE(grid->columnWidth(QStringLiteral("BARKOD")), 2 * ((grid->width() - 30) / 22));
+        QTRY_VERIFY(grid->width() < before);
+        QTRY_COMPARE(weightRuleFault(*grid), QString());
 
         // Only the weightless order number left: nothing is sized, nothing divides by zero.
         for (const vorpa::GridColumn &c : grid->columns())

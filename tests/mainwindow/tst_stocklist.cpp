@@ -1,3 +1,4 @@
+#include "../widgets/WeightRule.h"
 #include "ConnectionRetry.h"
 #include "DataGrid.h"
 #include "Dispatcher.h"
@@ -277,8 +278,8 @@ private slots:
             QCOMPARE(grid->columnWidth(vorpa::StockListGrid::PriceInfoColumn), 150);
             QCOMPARE(grid->columnWidth(QStringLiteral("OEM2")), 80);
         } else {
-            // By weight: "Açıklama" (3) is three times as wide as "Resim" (1).
-            QCOMPARE(grid->columnWidth(QStringLiteral("ADI")), 3 * grid->columnWidth(QStringLiteral("RESIM")));
+            // By weight, no column narrower than its caption or its numbers.
+            QCOMPARE(weightRuleFault(*grid), QString());
         }
     }
 

@@ -1,3 +1,4 @@
+#include "../widgets/WeightRule.h"
 #include "../mainwindow/ReferenceServer.h"
 
 #include "DataGrid.h"
@@ -394,13 +395,10 @@ private slots:
         for (const vorpa::GridColumn &c : grid->columns())
             weights += grid->isColumnVisible(c.name) ? c.weight : 0;
         QCOMPARE(weights, 23);
-        const int unit = (grid->width() - 30) / weights;
-        QCOMPARE(width("STOKADI"), 3 * unit);
-        QCOMPARE(width("BARKOD"), 2 * unit);
-        QCOMPARE(width("MIKTAR"), unit);
+        QCOMPARE(weightRuleFault(*grid), QString());
         window->Yerlestir(1152);
         const int fitted = width("STOKADI");
-        QVERIFY(fitted != 3 * unit || width("MIKTAR") != unit);
+        QVERIFY(!weightRuleFault(*grid).isEmpty());
         // Fitted to the contents, the widths no longer follow the grid's width.
         window->resize(1000, 700);
         QTRY_VERIFY(grid->width() < 1000);

@@ -1,4 +1,5 @@
 #include "DataGrid.h"
+#include "WeightRule.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "FilterPopup.h"
@@ -10,7 +11,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <memory>
@@ -82,6 +86,8 @@ private slots:
     void columnStateSurvivesReload();
     void columnChooserListsOfferedColumns();
     void weightLayoutOnTheGrid();
+    void numbersNeverCut();
+    void fitWaitsForItsRealSize();
     void drawnCellGetsRowValues();
 };
 
@@ -599,7 +605,12 @@ void tst_Grid::weightLayoutOnTheGrid()
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
     grid.resize(480, 300);
-    QTRY_COMPARE(grid.columnWidth("ADI"), 150);
+    // Unit 50 would leave "No" and "Durum" narrower than their captions: they keep their
+    // minimums and the others share the rest by weight.
+    QTRY_VERIFY(grid.columnWidth("ADI") < 300);
+    QCOMPARE(weightRuleFault(grid), QString());
+    QVERIFY(grid.columnWidth("DURUM") > 50);
+    const int adi = grid.columnWidth("ADI");
 
     // With every weighted column hidden nothing is sized.
     for (const char *f : {"STOKNO", "ADI", "MARKA", "DURUM", "FIYAT"})
@@ -608,7 +619,90 @@ void tst_Grid::weightLayoutOnTheGrid()
     grid.resize(700, 300);
     QTRY_COMPARE(resized.count(), 1);
     grid.setColumnVisible("ADI", true);
-    QCOMPARE(grid.columnWidth("ADI"), 150);
+    QCOMPARE(grid.columnWidth("ADI"), adi);
+}
+
+// Whatever the rule gives, an amount, a quantity or a date shows whole, also after new rows
+// with wider numbers arrive; where that needs more than the grid has, the grid scrolls.
+void tst_Grid::numbersNeverCut()
+{
+    DataSet ds;
+    fillStock(ds);
+    DataGrid grid;
+    grid.setColumns(stockColumns());
+    grid.setDataSet(&ds);
+    grid.setLayoutMode(DataGrid::LayoutMode::ByWeight);
+    grid.resize(420, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const auto wholeTexts = [&] {
+        const QFontMetrics fm(grid.look().font);
+        for (int row = 0; row < grid.model()->rowCount(); ++row)
+            for (const char *field : {"STOKNO", "FIYAT"}) {
+                const int column = grid.columnIndex(field);
+                if (fm.horizontalAdvance(grid.model()->cellText(row, column)) + 8 > grid.columnWidth(field))
+                    return false;
+            }
+        return true;
+    };
+    QTRY_VERIFY(wholeTexts());
+    QCOMPARE(weightRuleFault(grid), QString());
+
+    // A reload brings an amount of twelve digits: the column widens by itself.
+    const int before = grid.columnWidth("FIYAT");
+    ds.disableControls();
+    ds.appendRow({6, "pahalı parça", "BOSCH", 1, 987654321012.5, 1});
+    ds.enableControls();
+    QTRY_VERIFY(grid.columnWidth("FIYAT") > before);
+    QVERIFY(wholeTexts());
+
+    // Narrower than the minimums together: every column keeps its minimum and the view scrolls.
+    grid.resize(200, 300);
+    QTRY_VERIFY(grid.view()->horizontalScrollBar()->isVisible());
+    QVERIFY(wholeTexts());
+}
+
+// A window that fits its grid to the width before it is shown gets the fit on its real size,
+// in the proportions it asked for, also when the grid sits on a tab that is shown later.
+void tst_Grid::fitWaitsForItsRealSize()
+{
+    DataSet ds;
+    fillStock(ds);
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, "ilk");
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *grid = new DataGrid(page);
+    layout->addWidget(grid);
+    tabs.addTab(page, "ikinci");
+    grid->setColumns(stockColumns());
+    grid->setDataSet(&ds);
+    grid->setColumnWidth("STOKNO", 60);
+    grid->setColumnWidth("ADI", 240);
+    grid->setColumnWidth("MARKA", 120);
+    grid->setColumnWidth("DURUM", 60);
+    grid->setColumnWidth("FIYAT", 120);
+    grid->setLayoutMode(DataGrid::LayoutMode::FitToWidth);
+    tabs.resize(1200, 500);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    tabs.setCurrentIndex(1);
+    const auto fills = [&] {
+        int total = 0;
+        for (const char *f : {"STOKNO", "ADI", "MARKA", "DURUM", "FIYAT"})
+            total += grid->columnWidth(f);
+        return total == grid->view()->viewport()->width();
+    };
+    QTRY_VERIFY(fills());
+    // 60:240:120:60:120 kept: "Açıklama" is four times "No", twice "Marka".
+    QVERIFY(qAbs(grid->columnWidth("ADI") - 4 * grid->columnWidth("STOKNO")) <= 4);
+    QVERIFY(qAbs(grid->columnWidth("ADI") - 2 * grid->columnWidth("MARKA")) <= 2);
+    // Narrower and wider again: the same proportions, no drift towards one column.
+    const int adi = grid->columnWidth("ADI");
+    tabs.resize(900, 500);
+    QTRY_VERIFY(fills() && grid->columnWidth("ADI") < adi);
+    tabs.resize(1200, 500);
+    QTRY_VERIFY(fills() && grid->columnWidth("ADI") == adi);
 }
 
 void tst_Grid::drawnCellGetsRowValues()

@@ -18,7 +18,6 @@
 #include "StatusIconDelegate.h"
 #include "TextCellDelegate.h"
 #include "TextIconDelegate.h"
-#include "WeightLayout.h"
 #include "YesNoDelegate.h"
 
 #include <QFileDialog>
@@ -28,6 +27,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -128,6 +128,13 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     });
     connect(m_proxy, &GridFilterProxy::filtersChanged, m_header->viewport(), qOverload<>(&QWidget::update));
     connect(m_proxy, &QAbstractItemModel::modelReset, this, &DataGrid::refreshFooter);
+    // New rows may hold wider numbers than the old ones.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::scheduleRelayout);
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int c, int, int size) {
+        // A width the user drags is kept when the grid is fitted to its width again.
+        if (!m_sizing && size_t(c) < m_baseWidths.size() && m_layoutMode == LayoutMode::FitToWidth)
+            m_baseWidths[size_t(c)] = size;
+    });
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &DataGrid::refreshFooter);
     connect(m_proxy, &QAbstractItemModel::rowsInserted, this, &DataGrid::refreshFooter);
     connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, &DataGrid::refreshFooter);
@@ -172,6 +179,7 @@ void DataGrid::setColumns(const QList<GridColumn> &columns)
     beginUpdate();
     m_proxy->clearFilters();
     m_model->setColumns(columns);
+    m_baseWidths.clear();
     m_offered.assign(size_t(columns.size()), true);
     for (qsizetype c = 0; c < columns.size(); ++c) {
         m_offered[size_t(c)] = columns.at(c).offered == Offered;
@@ -220,8 +228,15 @@ bool DataGrid::isColumnOffered(const QString &key) const
 void DataGrid::setColumnWidth(const QString &key, int width)
 {
     const int c = columnIndex(key);
-    if (c >= 0)
-        m_view->setColumnWidth(c, std::max(0, width));
+    if (c < 0)
+        return;
+    m_sizing = true;
+    m_view->setColumnWidth(c, std::max(0, width));
+    m_sizing = false;
+    // A width the window sets is part of the proportions a later fit to the width keeps.
+    if (m_baseWidths.size() != size_t(m_model->columnCount()))
+        m_baseWidths.assign(size_t(m_model->columnCount()), 0);
+    m_baseWidths[size_t(c)] = std::max(0, width);
 }
 
 int DataGrid::columnWidth(const QString &key) const
@@ -331,53 +346,119 @@ void DataGrid::setHeaderHeight(int pixels)
 
 int DataGrid::headerHeight() const { return m_context.look.headerHeight; }
 
-void DataGrid::layoutByWeight()
+QList<ColumnSizeInput> DataGrid::sizeInputs() const
 {
     const QList<GridColumn> &cols = m_model->columns();
-    QList<int> weights;
-    QList<bool> visible;
+    QList<ColumnSizeInput> inputs;
+    inputs.reserve(cols.size());
     for (qsizetype c = 0; c < cols.size(); ++c) {
-        weights.append(cols.at(c).weight);
-        visible.append(!m_view->isColumnHidden(int(c)));
+        ColumnSizeInput in;
+        in.visible = !m_view->isColumnHidden(int(c));
+        in.weight = cols.at(c).weight;
+        in.minimum = in.visible ? minimumWidth(int(c)) : 0;
+        in.base = size_t(c) < m_baseWidths.size() ? m_baseWidths[size_t(c)] : 0;
+        inputs.append(in);
     }
-    const QList<int> widths = weightedColumnWidths(width(), weights, visible);
+    return inputs;
+}
+
+int DataGrid::minimumWidth(int column) const
+{
+    const int count = m_model->columnCount();
+    if (column < 0 || column >= count)
+        return 0;
+    // A display format set after the rows came in changes the texts but not the rows.
+    QString formats;
+    for (int c = 0; c < count; ++c)
+        formats += m_model->displayFormat(c) + QLatin1Char(';');
+    if (m_minimumsGeneration != m_model->generation() || m_minimums.size() != size_t(count)
+        || m_minimumsFormats != formats) {
+        // The rows decide how wide numbers get; measured once per change of the rows.
+        QFont cellFont = m_context.look.font;
+        cellFont.setBold(m_context.look.selectedTextBold);
+        const QFontMetrics cells(cellFont);
+        const QFontMetrics header(m_context.look.headerFont);
+        QFont footerFont = m_context.look.font;
+        footerFont.setBold(true);
+        const QFontMetrics footer(footerFont);
+        m_minimums.assign(size_t(count), 0);
+        for (int c = 0; c < count; ++c) {
+            const GridColumn &col = m_model->column(c);
+            const QString caption = col.caption.isEmpty() ? col.field : col.caption;
+            m_minimums[size_t(c)] = std::max(ColumnSizing::captionMinimum(caption, header, isFilterable(c)),
+                                             ColumnSizing::contentMinimum(*m_model, c, cells));
+        }
+        if (m_model->dataSet() && m_footerVisible) {
+            const std::vector<int> rows = m_proxy->sourceRows();
+            for (const GridSummary &s : m_summaries) {
+                const int c = summaryPlacement(*m_model, s);
+                if (c >= 0)
+                    m_minimums[size_t(c)] = std::max(m_minimums[size_t(c)],
+                                                     footer.horizontalAdvance(vorpa::summaryText(*m_model, s, rows))
+                                                         + ColumnSizing::CellPadding + 8);
+            }
+        }
+        m_minimumsGeneration = m_model->generation();
+        m_minimumsFormats = formats;
+    }
+    return m_minimums[size_t(column)];
+}
+
+int DataGrid::minimumColumnWidth(const QString &key) const
+{
+    return minimumWidth(columnIndex(key));
+}
+
+void DataGrid::setColumnWidths(const QList<int> &widths)
+{
     beginUpdate();
+    m_sizing = true;
     for (qsizetype c = 0; c < widths.size(); ++c)
         if (widths.at(c) >= 0)
             m_view->setColumnWidth(int(c), widths.at(c));
+    m_sizing = false;
     endUpdate();
+}
+
+void DataGrid::layoutByWeight()
+{
+    setColumnWidths(ColumnSizing::byWeight(width(), sizeInputs()));
 }
 
 void DataGrid::bestFitColumns()
 {
     beginUpdate();
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        if (!m_view->isColumnHidden(c))
-            m_view->resizeColumnToContents(c);
+    m_sizing = true;
+    const int count = m_model->columnCount();
+    m_baseWidths.assign(size_t(count), 0);
+    for (int c = 0; c < count; ++c) {
+        if (m_view->isColumnHidden(c))
+            continue;
+        m_view->resizeColumnToContents(c);
+        // The view measures only the rows it shows; the minimum covers every loaded row.
+        const int w = std::max(m_view->columnWidth(c), minimumWidth(c));
+        m_view->setColumnWidth(c, w);
+        m_baseWidths[size_t(c)] = w;
+    }
+    m_sizing = false;
     endUpdate();
 }
 
 void DataGrid::fitColumnsToWidth()
 {
-    int total = 0;
-    std::vector<int> shown;
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        if (!m_view->isColumnHidden(c)) {
-            shown.push_back(c);
-            total += m_view->columnWidth(c);
-        }
-    const int available = m_view->viewport()->width();
-    if (shown.empty() || total <= 0 || available <= 0)
-        return;
-    beginUpdate();
-    int used = 0;
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const int w = i + 1 == shown.size() ? available - used
-                                            : int(qint64(m_view->columnWidth(shown[i])) * available / total);
-        m_view->setColumnWidth(shown[i], std::max(0, w));
-        used += std::max(0, w);
+    const int count = m_model->columnCount();
+    bool haveBase = m_baseWidths.size() == size_t(count);
+    if (haveBase) {
+        haveBase = false;
+        for (int c = 0; c < count; ++c)
+            haveBase = haveBase || (!m_view->isColumnHidden(c) && m_baseWidths[size_t(c)] > 0);
     }
-    endUpdate();
+    if (!haveBase) {
+        m_baseWidths.assign(size_t(count), 0);
+        for (int c = 0; c < count; ++c)
+            m_baseWidths[size_t(c)] = m_view->columnWidth(c);
+    }
+    setColumnWidths(ColumnSizing::toWidth(m_view->viewport()->width(), sizeInputs()));
 }
 
 void DataGrid::setLayoutMode(LayoutMode mode)
@@ -388,6 +469,11 @@ void DataGrid::setLayoutMode(LayoutMode mode)
 
 void DataGrid::applyLayoutMode()
 {
+    // Before the grid is shown its view has no real size yet: the fit waits for the show.
+    if (!isVisible())
+        return;
+    if (QLayout *l = layout())
+        l->activate();
     switch (m_layoutMode) {
     case LayoutMode::Manual: break;
     case LayoutMode::ByWeight: layoutByWeight(); break;
@@ -395,12 +481,31 @@ void DataGrid::applyLayoutMode()
     }
 }
 
+void DataGrid::scheduleRelayout()
+{
+    if (m_relayoutPending)
+        return;
+    m_relayoutPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_relayoutPending = false;
+        if (!isVisible())
+            return;
+        applyLayoutMode();
+        emit resized();
+    });
+}
+
 void DataGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // The view's viewport takes its new size with the layout; do the same before sizing columns.
-    if (QLayout *l = layout())
-        l->activate();
+    applyLayoutMode();
+    emit resized();
+}
+
+void DataGrid::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A grid on a tab that was hidden, or in a window not yet shown, gets its real size now.
     applyLayoutMode();
     emit resized();
 }

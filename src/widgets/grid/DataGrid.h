@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GridColumn.h"
+#include "GridColumnSizing.h"
 #include "GridLook.h"
 #include "GridPaintContext.h"
 #include "GridSummary.h"
@@ -74,12 +75,17 @@ public:
     int rowHeight() const;
     void setHeaderHeight(int pixels);
     int headerHeight() const;
-    /// Lays the visible columns out by their weights over the grid's width, as one update.
+    /// Lays the visible columns out by their weights over the grid's width, as one update; no
+    /// column gets less than its minimum width (see ColumnSizing).
     void layoutByWeight();
-    /// Sizes every visible column to its content and caption, as one update.
+    /// Sizes every visible column to its content and caption, as one update. The widths become
+    /// the proportions that fitting to the width keeps.
     void bestFitColumns();
-    /// Columns share the grid's width in proportion to their current widths.
+    /// Columns share the view's width in the proportions of the first fit (best fit or the
+    /// widths the window set), never below their minimum widths.
     void fitColumnsToWidth();
+    /// Narrowest width at which the column's numbers, dates, footer and caption words show whole.
+    int minimumColumnWidth(const QString &key) const;
     void setLayoutMode(LayoutMode mode);
     LayoutMode layoutMode() const { return m_layoutMode; }
     void setLook(const GridLook &look);
@@ -98,6 +104,7 @@ public:
 
     // --- filters, search and sorting -----------------------------------------------------
     void setFilterButtonsVisible(bool visible);
+    bool filterButtonsVisible() const { return m_filterButtons; }
     /// The menu a right click (or the menu key) on the rows pops up where it was asked for.
     void setPopupMenu(QMenu *menu);
     /// The distinct texts of a column, ordered as its filter list shows them.
@@ -161,11 +168,14 @@ signals:
     void focusedRowChanged(int dataSetRow);
     /// The user showed or hid a column through the column chooser.
     void columnsChanged();
+    /// The grid was resized, shown, or received new rows: windows that lay their columns out
+    /// themselves do it now.
     void resized();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     bool grouped() const;
@@ -174,6 +184,11 @@ private:
     void applyLook();
     void rebuildDelegates();
     void applyLayoutMode();
+    /// Lays the columns out again once the current events are handled (new rows, shown again).
+    void scheduleRelayout();
+    QList<ColumnSizeInput> sizeInputs() const;
+    int minimumWidth(int column) const;
+    void setColumnWidths(const QList<int> &widths);
     void connectSelection();
     void updateGroupSpans();
     void refreshFooter();
@@ -198,6 +213,12 @@ private:
     std::vector<bool> m_offered;
     QList<GridSummary> m_summaries;
     LayoutMode m_layoutMode = LayoutMode::Manual;
+    std::vector<int> m_baseWidths; // proportions fitting to the width keeps; 0 = not set
+    mutable std::vector<int> m_minimums;
+    mutable quint64 m_minimumsGeneration = ~quint64(0);
+    mutable QString m_minimumsFormats;
+    bool m_sizing = false;         // the grid itself changes widths (not the user)
+    bool m_relayoutPending = false;
     int m_updateDepth = 0;
     bool m_sortingEnabled = true;
     bool m_filterButtons = true;

@@ -3,7 +3,10 @@
 #include "DataSetModel.h"
 #include "GridPaintContext.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace vorpa {
 
@@ -109,6 +112,22 @@ QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
                 QFontMetrics(bold).height()};
     }
     return contentSize(index, style);
+}
+
+bool GridCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip || index.data(Qt::ToolTipRole).isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const CellStyle style = styleFor(option, index);
+    if (!text.isEmpty() && QFontMetrics(style.font).horizontalAdvance(text) > option.rect.width() - 2 * Padding) {
+        QToolTip::showText(event->globalPos(), text, view, option.rect);
+        return true;
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return false;
 }
 
 Qt::Alignment GridCellDelegate::alignmentOf(const QModelIndex &index, Qt::Alignment fallback) const
