@@ -103,9 +103,9 @@ void ItemListGrids::setUpCampaigns(DataGrid &grid)
     setUpCommon(grid, campaignColumns());
 }
 
-void ItemListGrids::layOut(DataGrid &grid, int windowWidth)
+void ItemListGrids::layOut(DataGrid &grid, int screenWidth)
 {
-    if (windowWidth > WideWindowLimit)
+    if (screenWidth > WideScreenLimit)
         grid.layoutByWeight();
     else
         grid.bestFitColumns();

@@ -13,7 +13,7 @@ class DataGrid;
 class ItemListGrids {
 public:
     /// Windows wider than this lay the grids out by weight.
-    static constexpr int WideWindowLimit = 1152;
+    static constexpr int WideScreenLimit = 1152;
 
     static QList<GridColumn> newItemColumns();
     static QList<GridColumn> campaignColumns();
@@ -22,7 +22,7 @@ public:
     static void setUpNewItems(DataGrid &grid);
     /// cxkampanyali: the campaign columns in Arial 11 pixels, rows 40 pixels high, the counts.
     static void setUpCampaigns(DataGrid &grid);
-    static void layOut(DataGrid &grid, int windowWidth);
+    static void layOut(DataGrid &grid, int screenWidth);
 };
 
 } // namespace vorpa

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTabWidget>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -137,9 +138,17 @@ void ItemListTab::Yukle()
         this);
 }
 
+int ItemListTab::screenWidth() const
+{
+    if (m_screenWidth > 0)
+        return m_screenWidth;
+    const QScreen *screen = m_grid->screen();
+    return screen ? screen->geometry().width() : 0;
+}
+
 void ItemListTab::Yerlestir()
 {
-    ItemListGrids::layOut(*m_grid, m_controls.window->width());
+    ItemListGrids::layOut(*m_grid, screenWidth());
 }
 
 void ItemListTab::SepeteEkle()

@@ -46,8 +46,11 @@ public:
     void Yukle();
     /// Double-click: the focused item into the basket.
     void SepeteEkle();
-    /// The grid's layout for the window's width.
+    /// The grid's layout for the screen's width: by weight on a screen wider than 1152 pixels,
+    /// else every column fitted to its content.
     void Yerlestir();
+    /// The screen width the layout rule reads (tests); 0 takes the grid's screen.
+    void setScreenWidth(int pixels) { m_screenWidth = pixels; }
 
 protected:
     /// Enter on a row does what a double-click does, for keyboard users.
@@ -59,8 +62,10 @@ signals:
 
 private:
     void YeniSatirAc(int stokno);
+    int screenWidth() const;
 
     Kind m_kind;
+    int m_screenWidth = 0;
     Controls m_controls;
     DSConnection &m_bagc;
     TSonucBilgisi &m_sbilgi;

@@ -206,7 +206,6 @@ void TForm1::BuildControls()
     }
 
     QTabWidget *tabs = ui->sPageControl1;
-    tabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 120px; min-height: 45px; }"));
     tabs->setIconSize(QSize(24, 24));
     const QStyle::StandardPixmap icons[] = {
         QStyle::SP_FileDialogContentsView, QStyle::SP_DriveHDIcon,      QStyle::SP_FileDialogDetailedView,

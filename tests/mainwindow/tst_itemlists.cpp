@@ -5,6 +5,7 @@
 #include "ItemListTab.h"
 #include "PictureText.h"
 #include "ReferenceServer.h"
+#include "../widgets/WeightRule.h"
 #include "StartupFeeds.h"
 #include "StockListTab.h"
 #include "StoreError.h"
@@ -635,25 +636,29 @@ private slots:
         QVERIFY(messages.requests.isEmpty());
     }
 
-    // Wide windows lay the new items out by weight; narrow ones size the columns to their contents.
-    void newItemsLayout()
+    // The screen's width decides, not the window's: a wide screen lays the new items and the
+    // campaign items out by weight (no column under its minimum), a narrow one fits every column
+    // to its content, whatever the window's size.
+    void itemListsLayoutFollowTheScreen()
     {
         MessageLog messages;
         TForm1 form;
         m_server->pointAt(form.bagc());
         form.sbilgi().Kopyala(m_dealer);
         form.resize(1400, 800);
+        form.newItems().setScreenWidth(1000);
+        form.campaigns().setScreenWidth(1000);
         form.show();
-        QVERIFY(showAndWait(form, "syeniler", form.newItems()));
-        vorpa::DataGrid *grid = form.newItems().grid();
-        const int unit = grid->columnWidth(QStringLiteral("BIRIM"));
-        QVERIFY(unit > 10);
-        QCOMPARE(grid->columnWidth(QStringLiteral("BARKOD")), 2 * unit);
-        QCOMPARE(grid->columnWidth(QStringLiteral("ADI")), 3 * unit);
-
-        form.resize(1000, 800);
-        QTRY_VERIFY(grid->columnWidth(QStringLiteral("BARKOD")) != 2 * grid->columnWidth(QStringLiteral("BIRIM")) ||
-                    grid->columnWidth(QStringLiteral("ADI")) != 3 * grid->columnWidth(QStringLiteral("BIRIM")));
+        for (auto [name, tab] : {std::pair{"syeniler", &form.newItems()}, std::pair{"skampanyali", &form.campaigns()}}) {
+            QVERIFY(showAndWait(form, name, *tab));
+            vorpa::DataGrid *grid = tab->grid();
+            // A narrow screen: fitted to contents, which leaves the wide window's room unused.
+            QTRY_VERIFY(!weightRuleFault(*grid).isEmpty());
+            tab->setScreenWidth(1400);
+            form.resize(1380, 800);
+            QTRY_COMPARE(weightRuleFault(*grid), QString());
+            QVERIFY(grid->columnWidth(QStringLiteral("ADI")) > grid->columnWidth(QStringLiteral("BIRIM")));
+        }
         QVERIFY(messages.requests.isEmpty());
     }
 
