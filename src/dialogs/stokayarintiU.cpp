@@ -4,6 +4,7 @@
 #include "ImageControl.h"
 #include "asyncresimu.h"
 #include "ui_stokayarintiU.h"
+#include "utils.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -61,8 +62,13 @@ Tstokayarinti::Tstokayarinti(QWidget *AOwner, int _stokno)
                                  "QSpinBox#adet { background-color: rgb(246, 249, 251); }"));
     QFont amountFont(QStringLiteral("Tahoma"));
     amountFont.setPixelSize(20);
-    ui->GridPanel1->setFont(amountFont);
-    GridPanel2->setFont(amountFont);
+    vorpa::SetFontDeep(ui->GridPanel1, amountFont);
+    // The item's name in capitals with dots and breves (Ü, Ö, Ğ) needs a font big enough to
+    // show them apart from the letters.
+    QFont identity(QStringLiteral("Tahoma"));
+    identity.setPixelSize(14);
+    vorpa::SetFontDeep(ui->kimlikpanel, identity);
+    vorpa::SetFontDeep(GridPanel2, amountFont);
 
     Image1->setCenter(true);
     Image1->setProportional(true);

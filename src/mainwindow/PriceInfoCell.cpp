@@ -1,9 +1,13 @@
 #include "PriceInfoCell.h"
 
-#include "NumberFormat.h"
+#include "DataSet.h"
 #include "GridColumn.h"
+#include "NumberFormat.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace vorpa {
 
@@ -48,6 +52,26 @@ void DrawPriceInfoCell(QPainter *painter, const QRect &cell, const RowValues &ro
         text.chop(1);
     painter->drawText(cell.adjusted(10, 0, -10, 0), Qt::AlignRight | Qt::AlignVCenter, text);
     painter->restore();
+}
+
+int PriceInfoWidth(const DataSet &stock, const QFont &font, const QLocale &locale)
+{
+    if (stock.recordCount() == 0)
+        return 0;
+    // Each line is its caption and one amount: the largest amount makes the widest line.
+    PriceInfo widest;
+    for (int row = 0; row < stock.recordCount(); ++row) {
+        const PriceInfo p = PriceInfo::fromRow(RowValues(&stock, row));
+        widest.listeFiyat = std::max(widest.listeFiyat, p.listeFiyat);
+        widest.kampFiyat = std::max(widest.kampFiyat, p.kampFiyat);
+        widest.netFiyat = std::max(widest.netFiyat, p.netFiyat);
+        widest.kdvDahil = std::max(widest.kdvDahil, p.kdvDahil);
+    }
+    const QFontMetrics fm(font);
+    int width = 0;
+    for (const QString &line : PriceInfoText(widest, locale).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        width = std::max(width, fm.horizontalAdvance(line));
+    return width + 20;
 }
 
 } // namespace vorpa

@@ -3,11 +3,13 @@
 #include <QLocale>
 #include <QString>
 
+class QFont;
 class QPainter;
 class QRect;
 
 namespace vorpa {
 
+class DataSet;
 class RowValues;
 struct CellStyle;
 
@@ -28,5 +30,9 @@ QString PriceInfoText(const PriceInfo &prices, const QLocale &locale = QLocale()
 /// Paints the cell: the row's background (selection, or the odd or even row colour by record
 /// index), then the text right-aligned and vertically centred, 10 pixels in from both sides.
 void DrawPriceInfoCell(QPainter *painter, const QRect &cell, const RowValues &row, const CellStyle &style);
+
+/// The narrowest cell that shows every row's lines whole in font: the widest line the largest
+/// prices make, plus the 10 pixels on each side. 0 without rows.
+int PriceInfoWidth(const DataSet &stock, const QFont &font, const QLocale &locale = QLocale());
 
 } // namespace vorpa

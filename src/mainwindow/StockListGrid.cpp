@@ -94,7 +94,9 @@ void StockListGrid::layOut(DataGrid &grid, int windowWidth)
     if (!wide) {
         for (const char *oem : {"OEM1", "OEM2", "OEM3"})
             grid.setColumnWidth(QString::fromLatin1(oem), 80);
-        grid.setColumnWidth(PriceInfoColumn, 150);
+        // 150 pixels, or as wide as the largest prices need: an amount is never cut.
+        const int prices = grid.dataSet() ? PriceInfoWidth(*grid.dataSet(), grid.look().font) : 0;
+        grid.setColumnWidth(PriceInfoColumn, std::max(150, prices));
     }
     grid.endUpdate();
 }

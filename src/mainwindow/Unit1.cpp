@@ -217,6 +217,7 @@ void TForm1::BuildControls()
 
     QFont marqueeFont(QStringLiteral("Arial"));
     marqueeFont.setPixelSize(24);
+    marqueeFont.setBold(false); // not the window's bold
     ui->kayanyazi->setFont(marqueeFont);
     ui->kayanyazi->setItemSpacing(5);
 }

@@ -41,10 +41,7 @@ Tkullanicikayit::Tkullanicikayit(QWidget *AOwner)
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(13);
     font.setBold(true);
-    // The program's style sheet stops fonts passing from a window to its controls.
-    setFont(font);
-    for (QWidget *child : findChildren<QWidget *>())
-        child->setFont(font);
+    vorpa::SetFontDeep(this, font);
 
     connect(Button2, &QPushButton::clicked, this, &Tkullanicikayit::Gonder);
     connect(Button1, &QPushButton::clicked, this, &Tkullanicikayit::reject);

@@ -29,10 +29,7 @@ Tmailform::Tmailform(QWidget *AOwner)
 
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
-    // The program's style sheet stops fonts passing from a window to its controls.
-    setFont(font);
-    for (QWidget *child : findChildren<QWidget *>())
-        child->setFont(font);
+    vorpa::SetFontDeep(this, font);
 
     connect(Button2, &QPushButton::clicked, this, &Tmailform::Gonder);
     connect(Button1, &QPushButton::clicked, this, &Tmailform::reject);

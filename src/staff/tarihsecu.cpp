@@ -20,7 +20,7 @@ Ttarihsec::Ttarihsec(QWidget *AOwner)
     QFont bold(QStringLiteral("Tahoma"));
     bold.setPixelSize(13);
     bold.setBold(true);
-    setFont(bold);
+    vorpa::SetFontDeep(this, bold);
 
     const QDate today = QDate::currentDate();
     DateTimePicker1->setDate(today);

@@ -235,6 +235,13 @@ QVBoxLayout *PageLayout(QWidget *page)
     return layout;
 }
 
+void SetFontDeep(QWidget *widget, const QFont &font)
+{
+    widget->setFont(font);
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        child->setFont(font);
+}
+
 void CentreOnScreen(QWidget *window)
 {
     const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QFont;
 class QMessageBox;
 class QVBoxLayout;
 class QWidget;
@@ -86,6 +87,9 @@ void ShowApplicationError(const QString &text);
 void CentreOnScreen(QWidget *window);
 // The vertical layout of a tab page, made without margins when the page has none yet.
 QVBoxLayout *PageLayout(QWidget *page);
+// Gives widget and every control inside it the font. The program's style sheet stops a font
+// set on a window or panel from passing on to its controls, so each gets it itself.
+void SetFontDeep(QWidget *widget, const QFont &font);
 
 // Makes the desktop's beep the platform beep and shows the connection layer's retry messages on
 // the user-interface thread (a worker waits until each is closed). Called once at start.

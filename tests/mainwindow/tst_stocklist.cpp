@@ -265,17 +265,28 @@ private slots:
         QFETCH(int, width);
         QFETCH(bool, wide);
         StockListHarness h(m_dealer, 1000);
+        m_server->pointAt(h.bagc);
         vorpa::DataGrid *grid = h.tab->cxGrid1();
         grid->setColumnVisible(QStringLiteral("OEM2"), true); // as the user may choose
         h.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        h.araedit->setText(QStringLiteral("A")); // rows with prices of every size
+        QVERIFY(search(h));
+        QVERIFY(h.stok.recordCount() > 0);
         h.window.resize(width, 800);
         QTRY_COMPARE(grid->rowHeight(), wide ? 60 : 100);
         for (const char *field : {"LISTEFIYAT1", "KAMPFIYAT", "NETFIYAT", "KDVDAHIL"})
             QCOMPARE(grid->isColumnVisible(QString::fromLatin1(field)), wide);
         QCOMPARE(grid->isColumnVisible(vorpa::StockListGrid::PriceInfoColumn), !wide);
         if (!wide) {
-            QCOMPARE(grid->columnWidth(vorpa::StockListGrid::PriceInfoColumn), 150);
+            // 150 pixels, widened where the largest prices would be cut.
+            const int priceWidth = grid->columnWidth(vorpa::StockListGrid::PriceInfoColumn);
+            QVERIFY(priceWidth >= 150);
+            const QFontMetrics fm(grid->look().font);
+            for (int row = 0; row < h.stok.recordCount(); ++row)
+                for (const QString &line : vorpa::PriceInfoText(vorpa::PriceInfo::fromRow(vorpa::RowValues(&h.stok, row)))
+                                               .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+                    QVERIFY2(fm.horizontalAdvance(line) + 20 <= priceWidth, qPrintable(line));
             QCOMPARE(grid->columnWidth(QStringLiteral("OEM2")), 80);
         } else {
             // By weight, no column narrower than its caption or its numbers.

@@ -4,35 +4,42 @@
 // With VORPA_SCREENSHOT_DIR set, each window is also saved there as a picture.
 
 #include "BalancesTab.h"
+#include "BasketTab.h"
 #include "DataGrid.h"
 #include "DataSetModel.h"
 #include "GridColumnSizing.h"
 #include "HistoryDetails.h"
 #include "MorvaneStyle.h"
 #include "ReferenceServer.h"
-#include "../widgets/WeightRule.h"
 #include "StockListTab.h"
 #include "Unit1.h"
 #include "WebSite.h"
 #include "WrappingTabWidget.h"
+#include "utils.h"
 #include "app/ClientOptions.h"
 #include "dialogs/ayrinti_faturau.h"
 #include "dialogs/ayrinti_siparisu.h"
 #include "dialogs/ayrinti_tahsilatu.h"
+#include "dialogs/AmountEdit.h"
+#include "dialogs/ONAYSIPU.h"
 #include "dialogs/stokayarintiU.h"
+#include "requests/kullanicikayitu.h"
+#include "requests/mailformu.h"
 #include "staff/bakiyesiparisleru.h"
 #include "staff/raporformu.h"
 #include "staff/seccariu.h"
 #include "staff/tarihsecu.h"
 #include "staff/tumsiparislerU.h"
-#include "utils.h"
+#include "../widgets/WeightRule.h"
 
 #include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSpinBox>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -192,6 +199,76 @@ private slots:
             {QStringLiteral("127.0.0.1"), m_server->port(), QStringLiteral("http://127.0.0.1:%1/").arg(webPort)});
         m_server->pointAt(m_bagc);
         m_dealer = m_server->session();
+    }
+
+    // The fonts the windows name reach the controls that draw them, whatever the program's style
+    // sheet says; and a label holds Turkish capitals with their dots whole.
+    void fontsAsNamed()
+    {
+        struct Expect {
+            const char *window;
+            QWidget *control;
+            QString family;
+            int pixels;
+            bool bold;
+        };
+        QList<Expect> expected;
+        TForm1 form;
+        form.sbilgi().Kopyala(m_dealer);
+        m_server->pointAt(form.bagc());
+        Tstokayarinti *line = Tstokayarinti::Ac(&form, 1).release();
+        line->setAttribute(Qt::WA_DeleteOnClose);
+        Ttarihsec dates(&form);
+        TONAYSIP *confirm = TONAYSIP::Ac(&form, m_bagc, QString(), m_dealer, QStringLiteral("1.234,56")).release();
+        Tkullanicikayit request(&form);
+        Tmailform mail(&form);
+        const QString tahoma = QStringLiteral("Tahoma");
+        for (QWidget *w : {static_cast<QWidget *>(line->adet), static_cast<QWidget *>(line->birimfiyat),
+                           static_cast<QWidget *>(line->geneltutar), static_cast<QWidget *>(line->edindirim1),
+                           line->findChild<QWidget *>(QStringLiteral("Label1"))})
+            expected.append({"Sepete Ekle", w, tahoma, 20, false});
+        for (QWidget *w : {static_cast<QWidget *>(dates.DateTimePicker1), static_cast<QWidget *>(dates.Label2),
+                           static_cast<QWidget *>(dates.Button1)})
+            expected.append({"Tarih", w, tahoma, 13, true});
+        expected.append({"Sipariş Onay", confirm->findChild<QWidget *>(QStringLiteral("Label2")),
+                         QStringLiteral("Courier New"), 16, true});
+        expected.append({"Sipariş Onay", confirm->findChild<QWidget *>(QStringLiteral("Label1")), QString(), 20, true});
+        for (QWidget *w : request.findChildren<QLineEdit *>())
+            expected.append({"Şifre", w, tahoma, 13, true});
+        for (QWidget *w : mail.findChildren<QPushButton *>())
+            expected.append({"Mail", w, tahoma, 11, false});
+        expected.append({"Ana pencere", form.findChild<QWidget *>(QStringLiteral("araedit")), tahoma, 20, false});
+        expected.append({"Ana pencere", form.findChild<QWidget *>(QStringLiteral("kayanyazi")), QStringLiteral("Arial"), 24, false});
+        expected.append({"Sepet", form.basketTab().lbluyarbakiye, tahoma, 16, true});
+
+        for (QWidget *w : {static_cast<QWidget *>(&form), static_cast<QWidget *>(line), static_cast<QWidget *>(&dates),
+                           static_cast<QWidget *>(confirm), static_cast<QWidget *>(&request), static_cast<QWidget *>(&mail)})
+            w->show();
+        QStringList faults;
+        for (const Expect &e : expected) {
+            QVERIFY2(e.control, e.window);
+            const QFontInfo drawn(e.control->font());
+            const QString name = QStringLiteral("%1 / %2").arg(QString::fromUtf8(e.window), e.control->objectName());
+            if (drawn.pixelSize() != e.pixels || drawn.bold() != e.bold
+                || (!e.family.isEmpty() && e.control->font().family() != e.family))
+                faults << QStringLiteral("%1: %2 %3 px%4, not %5 %6 px%7")
+                              .arg(name, e.control->font().family()).arg(drawn.pixelSize())
+                              .arg(drawn.bold() ? QStringLiteral(" bold") : QString(), e.family).arg(e.pixels)
+                              .arg(e.bold ? QStringLiteral(" bold") : QString());
+        }
+
+        // "Açıklama" of the line dialog with capitals that carry dots: tall enough to show them.
+        line->adi->setText(QStringLiteral("SÜPÜRGESİ KÖRÜĞÜ"));
+        QTest::qWait(50);
+        const QFontMetrics fm(line->adi->font());
+        if (line->adi->contentsRect().height() < fm.boundingRect(line->adi->text()).height())
+            faults << QStringLiteral("Sepete Ekle / adi: %1 pixels high for capitals of %2")
+                          .arg(line->adi->contentsRect().height()).arg(fm.boundingRect(line->adi->text()).height());
+        savePicture(line, QStringLiteral("stokayarinti"));
+        savePicture(&dates, QStringLiteral("tarihsec"));
+        line->close();
+        delete confirm;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     // Every tab of the main window, maximised on this screen, each switched to after the window
