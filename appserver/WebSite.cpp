@@ -113,93 +113,93 @@ WebResponse WebSite::answer(const WebRequest &request)
 
 WebResponse WebSite::picture(const WebRequest &request)
 {
-        bool ok = false;
-        const int id = queryValue(request.query(), "id").trimmed().toInt(&ok);
-        if (!ok || id <= 0)
-            return notFound(QStringLiteral("Geçersiz stok numarası."));
-        try {
-            const QByteArray jpeg = m_store.scalar(QStringLiteral("SELECT RESIM FROM stok_resim WHERE STOKNO = ?"), {id}).toByteArray();
-            if (jpeg.isEmpty())
-                return notFound(QStringLiteral("Bu stok için resim bulunamadı."));
-            return WebResponse{200, QByteArrayLiteral("image/jpeg"), jpeg, {}};
-        } catch (const std::exception &e) {
-            return htmlResponse(QStringLiteral("Hata"), text::htmlEscaped(QString::fromUtf8(e.what())), 500);
-        }
+    bool ok = false;
+    const int id = queryValue(request.query(), "id").trimmed().toInt(&ok);
+    if (!ok || id <= 0)
+        return notFound(QStringLiteral("Geçersiz stok numarası."));
+    try {
+        const QByteArray jpeg = m_store.scalar(QStringLiteral("SELECT RESIM FROM stok_resim WHERE STOKNO = ?"), {id}).toByteArray();
+        if (jpeg.isEmpty())
+            return notFound(QStringLiteral("Bu stok için resim bulunamadı."));
+        return WebResponse{200, QByteArrayLiteral("image/jpeg"), jpeg, {}};
+    } catch (const std::exception &e) {
+        return htmlResponse(QStringLiteral("Hata"), text::htmlEscaped(QString::fromUtf8(e.what())), 500);
+    }
 }
 
 WebResponse WebSite::paymentPage(const WebRequest &request)
 {
-        const QUrlQuery query = request.query();
-        const QString rows = QStringLiteral(
-            "<table><tr><td>Cari No:</td><td>%1</td></tr><tr><td>Şube:</td><td>%2</td></tr>"
-            "<tr><td>Firma:</td><td>%3</td></tr><tr><td>Bakiye:</td><td>%4 TL</td></tr></table>")
-            .arg(text::htmlEscaped(queryValue(query, "carino")), text::htmlEscaped(queryValue(query, "sube")),
-                 text::htmlEscaped(queryValue(query, "firmasi")), text::htmlEscaped(queryValue(query, "bakiye")));
-        return htmlResponse(QStringLiteral("Kredi Kartı ile Ödeme"),
-                            rows + QStringLiteral("<p>Ödemeniz bankamızın güvenli sanal pos sayfası üzerinden alınır;"
-                                                  " kart bilgileriniz firmamızda saklanmaz.</p>"));
+    const QUrlQuery query = request.query();
+    const QString rows = QStringLiteral(
+        "<table><tr><td>Cari No:</td><td>%1</td></tr><tr><td>Şube:</td><td>%2</td></tr>"
+        "<tr><td>Firma:</td><td>%3</td></tr><tr><td>Bakiye:</td><td>%4 TL</td></tr></table>")
+        .arg(text::htmlEscaped(queryValue(query, "carino")), text::htmlEscaped(queryValue(query, "sube")),
+             text::htmlEscaped(queryValue(query, "firmasi")), text::htmlEscaped(queryValue(query, "bakiye")));
+    return htmlResponse(QStringLiteral("Kredi Kartı ile Ödeme"),
+                        rows + QStringLiteral("<p>Ödemeniz bankamızın güvenli sanal pos sayfası üzerinden alınır;"
+                                              " kart bilgileriniz firmamızda saklanmaz.</p>"));
 }
 
 WebResponse WebSite::accessRequest(const WebRequest &request)
 {
-        const QUrlQuery query = request.query();
-        const QString id = queryValue(query, "id").trimmed();
-        if (request.isPost()) {
-            if (!isUtf8Form(request.body) || !isUtf8Form(request.url.query(QUrl::FullyEncoded).toUtf8()))
-                return htmlResponse(QStringLiteral("Hatalı Bilgi"),
-                                    QStringLiteral("<p>Girilen bilgiler geçerli UTF-8 metin değil.</p>"),
-                                    400);
-            const QUrlQuery form = formBody(request.body);
-            const QString station = queryValue(form, "id").trimmed().isEmpty() ? id : queryValue(form, "id").trimmed();
-            const QString firm = queryValue(form, "firma").trimmed();
-            const QString contact = queryValue(form, "yetkili").trimmed();
-            const QString phone = queryValue(form, "telefon").trimmed();
-            const QString mail = queryValue(form, "mail").trimmed();
-            const QString message = queryValue(form, "mesaj").trimmed();
-            QStringList missing;
-            if (station.isEmpty())
-                missing << QStringLiteral("Bilgisayar ID");
-            if (firm.isEmpty())
-                missing << QStringLiteral("Firma Adı");
-            if (contact.isEmpty())
-                missing << QStringLiteral("Yetkili");
-            if (phone.isEmpty())
-                missing << QStringLiteral("Telefon");
-            if (!missing.isEmpty())
-                return htmlResponse(QStringLiteral("Eksik Bilgi"),
-                                    QStringLiteral("<p>Lütfen şu alanları doldurunuz: %1</p>")
-                                        .arg(text::htmlEscaped(missing.join(QStringLiteral(", ")))),
-                                    400);
-            if (station.size() > 120 || firm.size() > 100 || contact.size() > 60 || phone.size() > 30 || mail.size() > 80
-                || message.size() > 4000)
-                return htmlResponse(QStringLiteral("Hatalı Bilgi"), QStringLiteral("<p>Girilen bilgiler çok uzun.</p>"),
-                                    400);
-            try {
-                m_store.write([&](QSqlDatabase &db) {
-                    Store::run(db, QStringLiteral(
-                        "INSERT INTO erisim_istegi (TARIH, BILGISAYARID, FIRMA, YETKILI, TELEFON, MAIL, MESAJ)"
-                        " VALUES (?, ?, ?, ?, ?, ?, ?)"), {dates::nowText(), station, firm, contact, phone, mail, message});
-                });
-            } catch (const std::exception &e) {
-                return htmlResponse(QStringLiteral("Hata"), text::htmlEscaped(QString::fromUtf8(e.what())), 500);
-            }
-            return htmlResponse(QStringLiteral("İsteğiniz Alındı"),
-                                QStringLiteral("<p>Erişim isteğiniz kaydedildi. Satış temsilcimiz en kısa sürede"
-                                               " sizinle iletişime geçecektir.</p>"));
+    const QUrlQuery query = request.query();
+    const QString id = queryValue(query, "id").trimmed();
+    if (request.isPost()) {
+        if (!isUtf8Form(request.body) || !isUtf8Form(request.url.query(QUrl::FullyEncoded).toUtf8()))
+            return htmlResponse(QStringLiteral("Hatalı Bilgi"),
+                                QStringLiteral("<p>Girilen bilgiler geçerli UTF-8 metin değil.</p>"),
+                                400);
+        const QUrlQuery form = formBody(request.body);
+        const QString station = queryValue(form, "id").trimmed().isEmpty() ? id : queryValue(form, "id").trimmed();
+        const QString firm = queryValue(form, "firma").trimmed();
+        const QString contact = queryValue(form, "yetkili").trimmed();
+        const QString phone = queryValue(form, "telefon").trimmed();
+        const QString mail = queryValue(form, "mail").trimmed();
+        const QString message = queryValue(form, "mesaj").trimmed();
+        QStringList missing;
+        if (station.isEmpty())
+            missing << QStringLiteral("Bilgisayar ID");
+        if (firm.isEmpty())
+            missing << QStringLiteral("Firma Adı");
+        if (contact.isEmpty())
+            missing << QStringLiteral("Yetkili");
+        if (phone.isEmpty())
+            missing << QStringLiteral("Telefon");
+        if (!missing.isEmpty())
+            return htmlResponse(QStringLiteral("Eksik Bilgi"),
+                                QStringLiteral("<p>Lütfen şu alanları doldurunuz: %1</p>")
+                                    .arg(text::htmlEscaped(missing.join(QStringLiteral(", ")))),
+                                400);
+        if (station.size() > 120 || firm.size() > 100 || contact.size() > 60 || phone.size() > 30 || mail.size() > 80
+            || message.size() > 4000)
+            return htmlResponse(QStringLiteral("Hatalı Bilgi"), QStringLiteral("<p>Girilen bilgiler çok uzun.</p>"),
+                                400);
+        try {
+            m_store.write([&](QSqlDatabase &db) {
+                Store::run(db, QStringLiteral(
+                    "INSERT INTO erisim_istegi (TARIH, BILGISAYARID, FIRMA, YETKILI, TELEFON, MAIL, MESAJ)"
+                    " VALUES (?, ?, ?, ?, ?, ?, ?)"), {dates::nowText(), station, firm, contact, phone, mail, message});
+            });
+        } catch (const std::exception &e) {
+            return htmlResponse(QStringLiteral("Hata"), text::htmlEscaped(QString::fromUtf8(e.what())), 500);
         }
-        const QString form = QStringLiteral(
-            "<p>Bu bilgisayar henüz tanımlı değil. Erişim için bilgilerinizi gönderiniz.</p>"
-            "<form method=\"post\" action=\"/formmailgonder.aspx?id=%1\">"
-            "<input type=\"hidden\" name=\"id\" value=\"%1\"><table>"
-            "<tr><td>Bilgisayar ID:</td><td>%1</td></tr>"
-            "<tr><td>Firma Adı:</td><td><input name=\"firma\"></td></tr>"
-            "<tr><td>Yetkili:</td><td><input name=\"yetkili\"></td></tr>"
-            "<tr><td>Telefon:</td><td><input name=\"telefon\"></td></tr>"
-            "<tr><td>E-posta:</td><td><input name=\"mail\"></td></tr>"
-            "<tr><td>Mesaj:</td><td><textarea name=\"mesaj\" rows=\"4\"></textarea></td></tr>"
-            "</table><p><button type=\"submit\">Gönder</button></p></form>")
-            .arg(text::htmlEscaped(id));
-        return htmlResponse(QStringLiteral("Vorpa Otomotiv B2B İstek Formu"), form);
+        return htmlResponse(QStringLiteral("İsteğiniz Alındı"),
+                            QStringLiteral("<p>Erişim isteğiniz kaydedildi. Satış temsilcimiz en kısa sürede"
+                                           " sizinle iletişime geçecektir.</p>"));
+    }
+    const QString form = QStringLiteral(
+        "<p>Bu bilgisayar henüz tanımlı değil. Erişim için bilgilerinizi gönderiniz.</p>"
+        "<form method=\"post\" action=\"/formmailgonder.aspx?id=%1\">"
+        "<input type=\"hidden\" name=\"id\" value=\"%1\"><table>"
+        "<tr><td>Bilgisayar ID:</td><td>%1</td></tr>"
+        "<tr><td>Firma Adı:</td><td><input name=\"firma\"></td></tr>"
+        "<tr><td>Yetkili:</td><td><input name=\"yetkili\"></td></tr>"
+        "<tr><td>Telefon:</td><td><input name=\"telefon\"></td></tr>"
+        "<tr><td>E-posta:</td><td><input name=\"mail\"></td></tr>"
+        "<tr><td>Mesaj:</td><td><textarea name=\"mesaj\" rows=\"4\"></textarea></td></tr>"
+        "</table><p><button type=\"submit\">Gönder</button></p></form>")
+        .arg(text::htmlEscaped(id));
+    return htmlResponse(QStringLiteral("Vorpa Otomotiv B2B İstek Formu"), form);
 }
 
 } // namespace vorpa

@@ -39,6 +39,7 @@ import argparse
 import json
 import os
 import resource
+import select
 import selectors
 import socket
 import ssl
@@ -449,36 +450,43 @@ class PeakMemory:
 
 
 def big_request(proc, web, head, body_mb):
-    """Sends head then body_mb MiB of body (or nothing); the answer's status, seconds, bytes sent,
-    and the server's peak memory above what it held before."""
+    """Sends head then body_mb MiB of body (or nothing) while watching for the answer, as a browser
+    does, and stops sending once it has come; the answer's status, seconds, bytes sent, and the
+    server's peak memory above what it held before."""
     before = proc_status(proc.pid)["rss_mb"]
     t0 = time.time()
     sent = 0
     status = 0
+    payload = memoryview(head + b"a" * (body_mb << 20))
     with PeakMemory(proc.pid) as peak:
         try:
             s = socket.create_connection(("127.0.0.1", web), timeout=60)
-            s.sendall(head)
-            sent = len(head)
-            chunk = b"a" * (1 << 20)
-            try:
-                for _ in range(body_mb):
-                    s.sendall(chunk)
-                    sent += len(chunk)
-            except OSError:
-                pass  # the server refused and closed: what it answered is read below
-            s.settimeout(120)
+            s.setblocking(False)
             data = b""
-            try:
-                while True:
-                    c = s.recv(65536)
-                    if not c:
+            deadline = time.time() + 120
+            sending = True
+            while time.time() < deadline and b"\r\n\r\n" not in data:
+                readable, writable, _ = select.select([s], [s] if sending else [], [], 1.0)
+                if readable:
+                    try:
+                        chunk = s.recv(65536)
+                    except (BlockingIOError, InterruptedError):
+                        chunk = None
+                    except OSError:
                         break
-                    data += c
-                    if b"\r\n\r\n" in data:
+                    if chunk == b"":
                         break
-            except OSError:
-                pass
+                    if chunk:
+                        data += chunk
+                if writable and sending:
+                    try:
+                        sent += s.send(payload[sent:sent + (1 << 20)])
+                    except (BlockingIOError, InterruptedError):
+                        pass
+                    except OSError:
+                        sending = False
+                    if sent >= len(payload):
+                        sending = False
             status = http_status(data)
             s.close()
         except OSError:
@@ -638,7 +646,8 @@ def web_floods(a, proc, port, web, scale, database):
     url_mb = max(1, a.url_mb // scale)
     head = b"GET /tesvarkart.html?carino=" + b"1" * (url_mb << 20) + b" HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
     status, secs, sent, grew = big_request(proc, web, head, 0)
-    report("%d MiB URL" % url_mb, status=status, seconds="%.1f" % secs, peak_above_idle_mb="%.0f" % grew,
+    report("%d MiB URL" % url_mb, status=status, seconds="%.1f" % secs, sent_mb="%.1f" % (sent / 1048576.0),
+           peak_above_idle_mb="%.0f" % grew,
            up=alive(proc))
     if not alive(proc):
         return
