@@ -3,6 +3,7 @@
 // remote-call port, so that port must go on answering; the server runs as its own process here so
 // that its memory can be read.
 
+#include "AppServer.h"
 #include "DSConnection.h"
 #include "proxim.h"
 
@@ -132,13 +133,14 @@ private:
     quint16 webPort = 0;
     int pictureStock = 0;
 
-    /// Sends one request on a connection of its own and reads one answer (by its length).
-    QByteArray exchange(const QByteArray &request, QTcpSocket *keep = nullptr)
+    /// Sends one request on a connection of its own (or on keep) and reads one answer, by its
+    /// length.
+    QByteArray exchange(const QByteArray &request, QTcpSocket *keep = nullptr, quint16 to = 0)
     {
         QTcpSocket own;
         QTcpSocket &s = keep ? *keep : own;
         if (s.state() != QAbstractSocket::ConnectedState) {
-            s.connectToHost(QHostAddress::LocalHost, webPort);
+            s.connectToHost(QHostAddress::LocalHost, to ? to : webPort);
             if (!s.waitForConnected(Wait))
                 return {};
         }
@@ -313,6 +315,48 @@ private slots:
         QTcpSocket kept;
         QCOMPARE(statusOf(exchange("GET / HTTP/1.1\r\nHost: x\r\n\r\n", &kept)), 200);
         QCOMPARE(statusOf(exchange("GET /resimgoster.ashx?id=" + QByteArray::number(pictureStock) + " HTTP/1.1\r\nHost: x\r\n\r\n", &kept)), 200);
+    }
+
+    // At the cap of an address, a newcomer is let in by closing the oldest idle kept-alive
+    // connection, before an unfinished request that is older still.
+    void idleConnectionsMakeRoomFirst()
+    {
+        vorpa::AppServer::Options options;
+        options.database = dir.filePath(QStringLiteral("idle.db"));
+        options.catalogueSize = 100;
+        options.address = QHostAddress::LocalHost;
+        options.port = 0;
+        options.webPort = 0;
+        options.logCalls = false;
+        options.web.maxPerAddress = 4;
+        options.web.headTimeout = std::chrono::minutes(5);
+        options.web.requestTimeout = std::chrono::minutes(5);
+        options.web.idleTimeout = std::chrono::minutes(5);
+        vorpa::AppServer small(options);
+        small.prepareStore();
+        QVERIFY(small.start());
+        const QByteArray get = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+
+        QTcpSocket unfinished;
+        unfinished.connectToHost(QHostAddress::LocalHost, small.webPort());
+        QVERIFY(unfinished.waitForConnected(Wait));
+        unfinished.write("GET / HTTP/1.1\r\n");
+        QVERIFY(unfinished.waitForBytesWritten(Wait));
+        QTcpSocket idle[3];
+        for (QTcpSocket &s : idle) {
+            QCOMPARE(statusOf(exchange(get, &s, small.webPort())), 200);
+            QTest::qWait(20); // distinct ages
+        }
+        QTcpSocket fresh;
+        QCOMPARE(statusOf(exchange(get, &fresh, small.webPort())), 200);
+        QVERIFY(idle[0].state() == QAbstractSocket::UnconnectedState || idle[0].waitForDisconnected(Wait));
+        QVERIFY(!idle[1].waitForDisconnected(300));
+        QVERIFY(!unfinished.waitForDisconnected(300));
+        // The next newcomer takes the next oldest idle one's place.
+        QTcpSocket another;
+        QCOMPARE(statusOf(exchange(get, &another, small.webPort())), 200);
+        QVERIFY(idle[1].state() == QAbstractSocket::UnconnectedState || idle[1].waitForDisconnected(Wait));
+        QCOMPARE(unfinished.state(), QAbstractSocket::ConnectedState);
     }
 
     // 200 clients sending a byte every half second hold what they may, yet the pictures are
