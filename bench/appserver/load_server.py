@@ -207,6 +207,8 @@ def proc_status(pid):
                 info[key] = value.strip()
     except FileNotFoundError:
         return None
+    if "VmRSS" not in info:  # the process has ended and not yet been reaped
+        return None
     return {"threads": int(info["Threads"]), "rss_mb": int(info["VmRSS"].split()[0]) / 1024.0,
             "fds": len(os.listdir("/proc/%d/fd" % pid))}
 
