@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -84,7 +83,6 @@ public:
         : m_limits(limits)
         , m_handler(std::move(handler))
     {
-        setMaxPendingConnections(256);
         // Out of descriptors, Qt stops accepting; try again shortly instead of never.
         QObject::connect(this, &QTcpServer::acceptError, this, [this] {
             QTimer::singleShot(200, this, [this] { resumeAccepting(); });

@@ -171,6 +171,15 @@ private slots:
         QCOMPARE(lastOrderStocks(ege.CARINO()), selected);
     }
 
+    // An order the dealer was told is stored must survive a power cut: in WAL mode only FULL
+    // syncs the log at each commit. The setting is a connection's; every thread opens its
+    // connection the same way, as this one does.
+    void commitsAreSyncedToDisk()
+    {
+        QCOMPARE(store().scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
+        QCOMPARE(store().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    }
+
     // A full disk: the caller hears in Turkish that nothing was stored, nothing is half stored,
     // the operator gets one log line although calls are not logged, and once there is room again
     // orders go through.
