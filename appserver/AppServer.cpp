@@ -160,7 +160,7 @@ bool AppServer::start(QString *error)
     m_web->thread.start();
     QMetaObject::invokeMethod(&m_web->context, [this, &store] {
         m_web->site = std::make_unique<WebSite>(store, m_options.setupFile);
-        m_web->site->setLimits(m_options.webRequestTimeout, m_options.maxWebConnections);
+        m_web->site->setLimits(m_options.web);
         m_webPort = m_web->site->listen(m_options.address, m_options.webPort);
     }, Qt::BlockingQueuedConnection);
     if (m_webPort == 0) {

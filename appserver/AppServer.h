@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RemoteServer.h"
+#include "WebFront.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -31,9 +32,8 @@ public:
         bool logCalls = true;
         /// Connections, workers, time-outs and memory of the remote-call port.
         ServerLimits limits;
-        /// A web request must arrive, and its answer keep moving, within this.
-        std::chrono::milliseconds webRequestTimeout = std::chrono::seconds(20);
-        int maxWebConnections = 100;
+        /// Sizes, deadlines, connection caps and memory of the web side.
+        WebLimits web;
         // Both set: the remote-call port speaks TLS with this PEM certificate (chain) and key.
         QString tlsCertificate;
         QString tlsKey;

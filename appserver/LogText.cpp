@@ -1,6 +1,12 @@
 #include "LogText.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QMutex>
+
+#include <chrono>
+#include <cstdio>
 
 namespace vorpa::text {
 
@@ -38,6 +44,26 @@ QString logSafe(const QString &text, qsizetype maxChars)
             out += QString::fromUcs4(&c, 1);
     }
     return out;
+}
+
+bool logForOperator(const QString &cause, const QString &line)
+{
+    using Clock = std::chrono::steady_clock;
+    static QMutex lock;
+    static QHash<QString, Clock::time_point> lastWritten;
+    {
+        QMutexLocker locked(&lock);
+        const Clock::time_point now = Clock::now();
+        const auto last = lastWritten.constFind(cause);
+        if (last != lastWritten.constEnd() && now - *last < std::chrono::minutes(1))
+            return false;
+        lastWritten.insert(cause, now);
+    }
+    const QString text = QStringLiteral("%1 %2\n").arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
+                                                        logSafe(line, 400));
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+    return true;
 }
 
 } // namespace vorpa::text

@@ -21,7 +21,7 @@ namespace {
 
 [[noreturn]] void fail(sqlite3 *handle)
 {
-    throw StoreError(QStringLiteral("Veritabanı hatası: %1").arg(QString::fromUtf8(sqlite3_errmsg(handle))).toStdString());
+    throw StoreError(Store::failureText(sqlite3_extended_errcode(handle), QString::fromUtf8(sqlite3_errmsg(handle))).toStdString());
 }
 
 void bindValue(sqlite3 *handle, sqlite3_stmt *statement, int position, const QVariant &value)

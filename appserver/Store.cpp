@@ -1,5 +1,6 @@
 #include "Store.h"
 
+#include "LogText.h"
 #include "Schema.h"
 #include "StoreError.h"
 
@@ -53,7 +54,52 @@ thread_local ThreadConnections threadConnections;
 
 QString errorText(const QSqlError &error)
 {
-    return QStringLiteral("Veritabanı hatası: %1").arg(error.text().trimmed());
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return Store::failureText(ok ? code : SQLITE_ERROR, error.text().trimmed());
+}
+
+struct FailureKind {
+    const char *cause;  // one log line a minute per cause
+    const char *caller; // what the caller sees
+    const char *log;    // what the operator reads
+};
+
+/// The failures that are the machine's rather than the request's: the caller is told in Turkish
+/// that nothing was stored, and the operator hears of it.
+const FailureKind *failureKind(int primaryCode)
+{
+    static const FailureKind full{"SQLITE_FULL",
+        "Sunucuda yer kalmadı; işleminiz kaydedilmedi, lütfen daha sonra tekrar deneyiniz.",
+        "Veritabanına yazılamadı: diskte yer kalmadı; işlem geri alındı"};
+    static const FailureKind io{"SQLITE_IOERR",
+        "Sunucuda disk hatası oluştu; işleminiz kaydedilmedi, lütfen daha sonra tekrar deneyiniz.",
+        "Veritabanına yazılamadı: disk hatası; işlem geri alındı"};
+    static const FailureKind readOnly{"SQLITE_READONLY",
+        "Sunucu veritabanına yazamıyor; işleminiz kaydedilmedi, lütfen firmamıza bildiriniz.",
+        "Veritabanına yazılamadı: dosya salt okunur ya da erişim izni yok; işlem geri alındı"};
+    static const FailureKind corrupt{"SQLITE_CORRUPT",
+        "Sunucunun veritabanında bir bozulma var; işleminiz kaydedilmedi, lütfen firmamıza bildiriniz.",
+        "Veritabanı bozuk görünüyor (PRAGMA integrity_check ile denetleyiniz); işlem geri alındı"};
+    static const FailureKind memory{"SQLITE_NOMEM",
+        "Sunucuda bellek yetmedi; işleminiz kaydedilmedi, lütfen daha sonra tekrar deneyiniz.",
+        "Veritabanı işlemi için bellek yetmedi; işlem geri alındı"};
+    static const FailureKind busy{"SQLITE_BUSY",
+        "Sunucu şu anda çok yoğun; işleminiz kaydedilmedi, lütfen biraz sonra tekrar deneyiniz.",
+        "Veritabanı kilidi 30 saniyede alınamadı; işlem geri alındı"};
+    switch (primaryCode) {
+    case SQLITE_FULL: return &full;
+    case SQLITE_IOERR: return &io;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN: return &readOnly;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return &corrupt;
+    case SQLITE_NOMEM: return &memory;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return &busy;
+    default: return nullptr;
+    }
 }
 
 } // namespace
@@ -108,9 +154,11 @@ QSqlDatabase Store::database() const
     if (isSqlite()) {
         QSqlQuery pragma(db);
         // WAL lets readers go on while one connection writes; it is a property of the file.
+        // synchronous=FULL syncs the log at every commit: an order the dealer was told is stored
+        // survives a power cut (NORMAL may lose the last commits then).
         // Mapping the file lets every serving thread read the shared page cache of the system
         // instead of copying pages into its own small cache with a read call each.
-        for (const char *sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON",
+        for (const char *sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON",
                                 "PRAGMA mmap_size=268435456", "PRAGMA temp_store=MEMORY"})
             pragma.exec(QString::fromLatin1(sql));
         // Plans that do not depend on bound values: otherwise each new GLOB or LIKE pattern bound
@@ -180,10 +228,34 @@ void Store::write(const std::function<void(QSqlDatabase &)> &work) const
         }
         throw;
     }
-    if (isSqlite())
-        run(db, QStringLiteral("COMMIT"));
-    else if (!db.commit())
+    if (isSqlite()) {
+        try {
+            run(db, QStringLiteral("COMMIT"));
+        } catch (...) {
+            // A commit that fails (a full disk) may leave the transaction open, and with it the
+            // write lock: every later writer would wait on it. Nothing of it is kept.
+            const QVariant handle = db.driver()->handle();
+            sqlite3 *connection = qstrcmp(handle.typeName(), "sqlite3*") == 0
+                ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+            if (!connection || !sqlite3_get_autocommit(connection)) {
+                QSqlQuery rollback(db);
+                rollback.exec(QStringLiteral("ROLLBACK"));
+            }
+            throw;
+        }
+    } else if (!db.commit()) {
         throw StoreError(errorText(db.lastError()).toStdString());
+    }
+}
+
+QString Store::failureText(int sqliteCode, const QString &detail)
+{
+    const FailureKind *kind = failureKind(sqliteCode & 0xff);
+    if (!kind)
+        return QStringLiteral("Veritabanı hatası: %1").arg(detail);
+    text::logForOperator(QString::fromLatin1(kind->cause),
+                         QStringLiteral("%1 (%2: %3)").arg(QString::fromUtf8(kind->log), QString::fromLatin1(kind->cause), detail));
+    return QString::fromUtf8(kind->caller);
 }
 
 sqlite3 *Store::sqliteHandle(const QSqlDatabase &db)
@@ -207,7 +279,7 @@ sqlite3_stmt *Store::takeStatement(QSqlDatabase &db, const QByteArray &sql)
     if (sqlite3_prepare_v3(handle, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
         != SQLITE_OK) {
         sqlite3_finalize(statement);
-        throw StoreError(QStringLiteral("Veritabanı hatası: %1").arg(QString::fromUtf8(sqlite3_errmsg(handle))).toStdString());
+        throw StoreError(failureText(sqlite3_extended_errcode(handle), QString::fromUtf8(sqlite3_errmsg(handle))).toStdString());
     }
     if (found == kept.end()) {
         if (kept.size() >= kMaxCachedStatements) {

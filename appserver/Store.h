@@ -59,6 +59,13 @@ public:
     static QVariant scalar(QSqlDatabase &db, const QString &sql, const QVariantList &values = {},
                            const QVariant &fallback = {});
 
+    /// What the caller is told of a failed statement with this SQLite result code: for the
+    /// failures that are the machine's (disk full, disk error, read-only or corrupt file, memory,
+    /// a lock not had in time) a Turkish text saying that nothing was stored, and one line in the
+    /// server's log, even under --quiet, at most once a minute per cause; otherwise
+    /// "Veritabanı hatası: " and detail.
+    static QString failureText(int sqliteCode, const QString &detail);
+
     /// The SQLite handle of an open connection; raises StoreError when it has none.
     static sqlite3 *sqliteHandle(const QSqlDatabase &db);
     /// A compiled statement of db, a SQLite connection of the calling thread: compiled on its

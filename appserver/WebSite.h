@@ -1,12 +1,11 @@
 #pragma once
 
+#include "WebFront.h"
+
 #include <QHostAddress>
 #include <QString>
 
-#include <chrono>
 #include <memory>
-
-class QHttpServer;
 
 namespace vorpa {
 
@@ -20,20 +19,21 @@ public:
     WebSite(Store &store, const QString &setupFile);
     ~WebSite();
 
-    /// A request must arrive, and an answer keep moving, within requestTimeout; at most
-    /// maxConnections at once. Set before listen().
-    void setLimits(std::chrono::milliseconds requestTimeout, int maxConnections);
+    /// Sizes, deadlines and connection caps of the web requests. Set before listen().
+    void setLimits(const WebLimits &limits);
     /// The port listened on, 0 when listening failed.
     quint16 listen(const QHostAddress &address, quint16 port);
 
 private:
-    void addRoutes();
+    WebResponse answer(const WebRequest &request);
+    WebResponse picture(const WebRequest &request);
+    WebResponse paymentPage(const WebRequest &request);
+    WebResponse accessRequest(const WebRequest &request);
 
     Store &m_store;
     QString m_setupFile;
-    std::chrono::milliseconds m_requestTimeout = std::chrono::seconds(20);
-    int m_maxConnections = 200;
-    std::unique_ptr<QHttpServer> m_server;
+    WebLimits m_limits;
+    std::unique_ptr<WebFront> m_front;
 };
 
 } // namespace vorpa

@@ -74,6 +74,12 @@ int main(int argc, char *argv[])
          QStringLiteral("s")},
         {QStringLiteral("web-timeout"), QStringLiteral("Web isteğinin tamamlanma süresi, saniye (varsayılan 20)."),
          QStringLiteral("s")},
+        {QStringLiteral("web-head-timeout"),
+         QStringLiteral("Web isteğinin başlık bölümünün gelme süresi, saniye (varsayılan 10)."), QStringLiteral("s")},
+        {QStringLiteral("web-connections"), QStringLiteral("Web tarafında aynı anda en çok bağlantı (varsayılan 100)."),
+         QStringLiteral("n")},
+        {QStringLiteral("web-per-address"),
+         QStringLiteral("Web tarafında bir adresten aynı anda en çok bağlantı (varsayılan 32)."), QStringLiteral("n")},
         {QStringLiteral("tls-cert"), QStringLiteral("TCP portunda TLS: PEM sertifika (zinciri) dosyası."), QStringLiteral("file")},
         {QStringLiteral("tls-key"), QStringLiteral("TCP portunda TLS: sertifikanın PEM özel anahtarı."), QStringLiteral("file")},
         {QStringLiteral("workstation"), QStringLiteral("Bilgisayar kimliği."), QStringLiteral("id")},
@@ -118,20 +124,25 @@ int main(int argc, char *argv[])
         int idle = int(std::chrono::duration_cast<std::chrono::seconds>(limits.idleTimeout).count());
         int read = int(std::chrono::duration_cast<std::chrono::seconds>(limits.readTimeout).count());
         int write = int(std::chrono::duration_cast<std::chrono::seconds>(limits.writeTimeout).count());
-        int web = int(std::chrono::duration_cast<std::chrono::seconds>(options.webRequestTimeout).count());
+        int web = int(std::chrono::duration_cast<std::chrono::seconds>(options.web.requestTimeout).count());
+        int webHead = int(std::chrono::duration_cast<std::chrono::seconds>(options.web.headTimeout).count());
         if (!numberOption(parser, QStringLiteral("max-connections"), 1, 100000, limits.maxConnections)
             || !numberOption(parser, QStringLiteral("workers"), 1, 64, limits.workerThreads)
             || !numberOption(parser, QStringLiteral("idle-timeout"), 1, 86400, idle)
             || !numberOption(parser, QStringLiteral("read-timeout"), 1, 3600, read)
             || !numberOption(parser, QStringLiteral("write-timeout"), 1, 3600, write)
-            || !numberOption(parser, QStringLiteral("web-timeout"), 1, 3600, web)) {
+            || !numberOption(parser, QStringLiteral("web-timeout"), 1, 3600, web)
+            || !numberOption(parser, QStringLiteral("web-head-timeout"), 1, 3600, webHead)
+            || !numberOption(parser, QStringLiteral("web-connections"), 1, 100000, options.web.maxConnections)
+            || !numberOption(parser, QStringLiteral("web-per-address"), 1, 100000, options.web.maxPerAddress)) {
             err << "Bağlantı sınırları ve süreler pozitif tam sayı olmalıdır." << Qt::endl;
             return 2;
         }
         limits.idleTimeout = std::chrono::seconds(idle);
         limits.readTimeout = std::chrono::seconds(read);
         limits.writeTimeout = std::chrono::seconds(write);
-        options.webRequestTimeout = std::chrono::seconds(web);
+        options.web.requestTimeout = std::chrono::seconds(web);
+        options.web.headTimeout = std::chrono::seconds(webHead);
     }
     options.tlsCertificate = parser.value(QStringLiteral("tls-cert"));
     options.tlsKey = parser.value(QStringLiteral("tls-key"));

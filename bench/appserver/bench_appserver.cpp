@@ -2,6 +2,8 @@
 // basket loads (SepetVer2) and a stock search that returns about 500 rows (VorpaStokAraGetir).
 // Google Benchmark reports the calls per second; the latency percentiles over every call of a run
 // are printed after it.
+// Orders: 4 dealers at once, each adding one line to its basket and sending it as an order, over
+// and over; every order is a durable commit, so this is the figure the store's sync setting moves.
 // Then one stock list of all 20,000 items, answered one call at a time: the operation's own time
 // (what the call log shows), the encoding of its answer, and, measured in the same run, a plain
 // SQLite read of the same statement with every cell read in its own type, which is the most this
@@ -81,8 +83,43 @@ void StockSearch(benchmark::State &state)
     runClient(state, "StockSearch (VorpaStokAraGetir)", [](TServerMethods1Client &proxy) { return proxy.VorpaStokAraGetir(kSearch, &dealer).recordCount(); });
 }
 
+struct OrderItem {
+    int stokno = 0;
+    QString code;
+    double vat = 0;
+    double price = 0;
+};
+OrderItem orderItem;
+int cargoKind = 0;
+int cargoCompany = 0;
+constexpr int kOrderClients = 4;
+constexpr int kOrdersPerClient = 100;
+const char *const kDealers[kOrderClients] = {"VORPA-DEMO", "VORPA-EGE", "VORPA-MARMARA", "VORPA-KARADENIZ"};
+
+void OrderSend(benchmark::State &state)
+{
+    auto connection = openConnection();
+    TServerMethods1Client proxy(*connection);
+    TSonucBilgisi me;
+    me.Kopyala(*proxy.BuyukGetir(QString::fromLatin1(kDealers[state.thread_index() % kOrderClients])));
+    std::vector<double> mine;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        proxy.SepetEkle2(&me, me.CARINO(), orderItem.stokno, orderItem.code, QString(), 1, orderItem.vat, orderItem.price, 0,
+                         me.Sirano(), 0, 0, 0, 0);
+        if (!proxy.SiparisKaydet(&me, me.CARINO(), 1, cargoKind, QString(), me.Sirano(), cargoCompany))
+            state.SkipWithError("order not stored");
+        mine.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["orders/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    QMutexLocker lock(&latencyLock);
+    auto &all = latencies["OrderSend (SepetEkle2 + SiparisKaydet)"];
+    all.insert(all.end(), mine.begin(), mine.end());
+}
+
 BENCHMARK(BasketLoad)->Threads(kClients)->Iterations(kCallsPerClient)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StockSearch)->Threads(kClients)->Iterations(kCallsPerClient)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OrderSend)->Threads(kOrderClients)->Iterations(kOrdersPerClient)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 double percentile(std::vector<double> values, double p)
 {
@@ -247,6 +284,19 @@ int main(int argc, char **argv)
         auto connection = openConnection();
         TServerMethods1Client proxy(*connection);
         dealer.Kopyala(*proxy.BuyukGetir(QStringLiteral("VORPA-DEMO")));
+    }
+    {
+        vorpa::Store &store = server.store();
+        QSqlQuery item = store.run(QStringLiteral("SELECT STOKNO, BARKOD, KDV, FIYAT FROM stok ORDER BY STOKNO LIMIT 1"));
+        QSqlQuery cargo = store.run(QStringLiteral(
+            "SELECT TURID, MIN(SIRANO) FROM kargo_firma GROUP BY TURID HAVING COUNT(*) = 1 ORDER BY TURID"));
+        if (!item.next() || !cargo.next()) {
+            std::fprintf(stderr, "No stock item or cargo company in the sample data.\n");
+            return 1;
+        }
+        orderItem = {item.value(0).toInt(), item.value(1).toString(), item.value(2).toDouble(), item.value(3).toDouble()};
+        cargoKind = cargo.value(0).toInt();
+        cargoCompany = cargo.value(1).toInt();
     }
 
     benchmark::RunSpecifiedBenchmarks();

@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QSslSocket>
 #include <QTimer>
 #include <QWaitCondition>
 #include <QtEndian>
@@ -489,6 +490,13 @@ void Connection::onTimeout()
 {
     if (m_finished)
         return;
+    // A TLS handshake not done within the read time-out: nothing can be said to such a client
+    // (a refusal would wait, unsent, for the handshake), so the connection is cut.
+    if (const auto *tls = qobject_cast<QSslSocket *>(m_socket); tls && !tls->isEncrypted()) {
+        m_socket->abort();
+        finish();
+        return;
+    }
     if (m_closing || m_state == State::Writing) {
         // The client does not take what it is sent: nothing more is owed to it.
         m_socket->abort();

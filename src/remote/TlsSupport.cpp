@@ -21,6 +21,20 @@ std::optional<QByteArray> readAll(const QString &fileName, QString *error)
 
 } // namespace
 
+QList<QSslCipher> serverCiphers()
+{
+    // TLS 1.2 suites that authenticate with a SHA-1 (or MD5) MAC are dropped; their OpenSSL names
+    // end in "-SHA" ("-MD5"). The TLS 1.3 suites ("TLS_...") all use AEAD and stay as they are.
+    QList<QSslCipher> kept;
+    for (const QSslCipher &cipher : QSslConfiguration::supportedCiphers()) {
+        const QString name = cipher.name();
+        if (name.startsWith(QLatin1String("TLS_"))
+            || (!name.endsWith(QLatin1String("-SHA")) && !name.endsWith(QLatin1String("-MD5"))))
+            kept << cipher;
+    }
+    return kept;
+}
+
 std::optional<TlsIdentity> loadTlsIdentity(const QString &certificateFile, const QString &keyFile, QString *error)
 {
     const std::optional<QByteArray> certificates = readAll(certificateFile, error);
@@ -75,6 +89,7 @@ QTcpSocket *acceptConnection(qintptr descriptor, const TlsIdentity *identity, QO
     configuration.setLocalCertificateChain(identity->chain);
     configuration.setPrivateKey(identity->key);
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    configuration.setCiphers(serverCiphers());
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone); // clients prove who they are by logging in
     socket->setSslConfiguration(configuration);
     if (!socket->setSocketDescriptor(descriptor)) {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QSslCertificate>
+#include <QSslCipher>
 #include <QSslKey>
 #include <QString>
 
@@ -26,6 +27,10 @@ std::optional<TlsIdentity> loadTlsIdentity(const QString &certificateFile, const
 /// The PEM certificates a client trusts (a server certificate itself, or an authority that issued
 /// it). Empty, with a Turkish reason in error, when the file cannot be read or holds none.
 QList<QSslCertificate> loadTrustedCertificates(const QString &fileName, QString *error);
+
+/// The cipher suites the server offers: what OpenSSL supports, less the TLS 1.2 suites with a
+/// SHA-1 or MD5 message authentication code; TLS 1.3 unchanged.
+QList<QSslCipher> serverCiphers();
 
 /// The socket of an accepted connection, owned by parent: plain TCP without an identity; with one,
 /// a QSslSocket that has begun the server side of the handshake and aborts the connection when the

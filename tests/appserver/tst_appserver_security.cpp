@@ -242,7 +242,7 @@ private slots:
         options.port = 0;
         options.webPort = 0;
         options.logCalls = false;
-        options.webRequestTimeout = 700ms;
+        options.web.requestTimeout = 700ms;
         vorpa::AppServer web(options);
         web.prepareStore();
         QVERIFY(web.start());

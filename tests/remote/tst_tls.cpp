@@ -4,8 +4,12 @@
 #include "TlsSupport.h"
 #include "proxim.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -170,6 +174,73 @@ private slots:
         QVERIFY2(result.startsWith(QStringLiteral("Sunucuyla güvenli bağlantı kurulamadı (127.0.0.1:%1): ").arg(echo.port())),
                  qPrintable(result));
         QVERIFY(echo.calls().isEmpty());
+    }
+
+    // A client that starts a handshake and stalls is cut within the read time-out, not held on.
+    void stalledHandshakeIsClosed()
+    {
+        echo::EchoServer echo;
+        ServerLimits limits;
+        limits.readTimeout = std::chrono::seconds(1);
+        limits.writeTimeout = std::chrono::minutes(5); // a refusal waiting to be sent would wait this long
+        echo.server().setLimits(limits);
+        echo.server().setTlsIdentity(m_certificates.identity(QStringLiteral("server")));
+        QVERIFY(echo.start());
+        QTcpSocket stalled;
+        stalled.connectToHost(QHostAddress::LocalHost, echo.port());
+        QVERIFY(stalled.waitForConnected(10000));
+        // The start of a ClientHello record announcing 512 bytes, and then nothing.
+        stalled.write(QByteArray::fromHex("16030102000100"));
+        QVERIFY(stalled.waitForBytesWritten(10000));
+        QElapsedTimer timer;
+        timer.start();
+        while (stalled.state() == QAbstractSocket::ConnectedState && timer.elapsed() < 60000)
+            stalled.waitForReadyRead(200);
+        QCOMPARE(stalled.state(), QAbstractSocket::UnconnectedState);
+        QTRY_COMPARE_WITH_TIMEOUT(echo.server().connectionCount(), 0, 10000);
+        QVERIFY(echo.calls().isEmpty());
+    }
+
+    // TLS 1.2 without SHA-1 MACs; TLS 1.3 as OpenSSL has it.
+    void ciphers_data()
+    {
+        QTest::addColumn<QString>("cipher"); // the only one the client offers
+        QTest::addColumn<QSsl::SslProtocol>("protocol");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("ECDHE-ECDSA-AES128-SHA") << "ECDHE-ECDSA-AES128-SHA" << QSsl::TlsV1_2 << false;
+        QTest::newRow("ECDHE-ECDSA-AES256-SHA") << "ECDHE-ECDSA-AES256-SHA" << QSsl::TlsV1_2 << false;
+        QTest::newRow("ECDHE-ECDSA-AES128-GCM-SHA256") << "ECDHE-ECDSA-AES128-GCM-SHA256" << QSsl::TlsV1_2 << true;
+        QTest::newRow("ECDHE-ECDSA-CHACHA20-POLY1305") << "ECDHE-ECDSA-CHACHA20-POLY1305" << QSsl::TlsV1_2 << true;
+        QTest::newRow("TLS 1.3") << "" << QSsl::TlsV1_3 << true;
+    }
+
+    void ciphers()
+    {
+        QFETCH(QString, cipher);
+        QFETCH(QSsl::SslProtocol, protocol);
+        QFETCH(bool, accepted);
+        for (const QSslCipher &offered : serverCiphers())
+            QVERIFY2(offered.name().startsWith(QLatin1String("TLS_")) || !offered.name().endsWith(QLatin1String("-SHA")),
+                     qPrintable(offered.name()));
+        echo::EchoServer echo;
+        echo.server().setTlsIdentity(m_certificates.identity(QStringLiteral("server")));
+        QVERIFY(echo.start());
+        QSslSocket client;
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setProtocol(protocol);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        if (!cipher.isEmpty()) {
+            const QSslCipher only(cipher);
+            if (only.isNull())
+                QSKIP("This OpenSSL does not offer the cipher to a client.");
+            configuration.setCiphers({only});
+        }
+        client.setSslConfiguration(configuration);
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), echo.port());
+        const bool encrypted = client.waitForEncrypted(20000);
+        QCOMPARE(encrypted, accepted);
+        if (encrypted)
+            QCOMPARE(client.sessionProtocol(), protocol);
     }
 
     void unusableFiles()
