@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
     form.sbilgi().Kopyala(server.session());
     server.pointAt(form.bagc());
     form.AnaBilgiAl();
-    form.resize(1400, 860);
+    form.resize(1280, 800);
     form.show();
     QTest::qWait(300);
 
@@ -80,11 +80,7 @@ int main(int argc, char *argv[])
         "SELECT MAX(IDNO) FROM cari_hareket WHERE CARINO = 1 AND TURADI = 'Satış Faturası'")).toInt();
     const std::unique_ptr<Tayrinti_fatura> window =
         vorpa::HistoryDetails::Fatura(&form, form.bagc(), form.sbilgi(), invoice);
-    window->show();
-    window->resize(1300, 600);
-    QTest::qWait(300);
-    window->EnIyile();
-    window->resize(1300, 600);
+    window->show(); // sized by its opener, as the program shows it
     QTest::qWait(300);
     window->grab().save(dir + QStringLiteral("/evrak-ayrintisi.png"));
     window->close();
