@@ -9,6 +9,7 @@
 #include "mobilstokunit.h"
 #include "proxim.h"
 #include "ui_acilisreklamu.h"
+#include "utils.h"
 
 #include <QFile>
 #include <QImage>
@@ -44,7 +45,7 @@ Tacilisreklam::Tacilisreklam(QWidget *AOwner)
 
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
-    setFont(font);
+    vorpa::SetFontDeep(this, font);
 
     cxImageList1 = {style()->standardIcon(QStyle::SP_ArrowRight), style()->standardIcon(QStyle::SP_ArrowLeft),
                     style()->standardIcon(QStyle::SP_DialogCloseButton)};

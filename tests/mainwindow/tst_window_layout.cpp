@@ -23,6 +23,7 @@
 #include "dialogs/AmountEdit.h"
 #include "dialogs/ONAYSIPU.h"
 #include "dialogs/stokayarintiU.h"
+#include "requests/acilisreklamu.h"
 #include "requests/kullanicikayitu.h"
 #include "requests/mailformu.h"
 #include "staff/bakiyesiparisleru.h"
@@ -240,9 +241,17 @@ private slots:
         expected.append({"Ana pencere", form.findChild<QWidget *>(QStringLiteral("araedit")), tahoma, 20, false});
         expected.append({"Ana pencere", form.findChild<QWidget *>(QStringLiteral("kayanyazi")), QStringLiteral("Arial"), 24, false});
         expected.append({"Sepet", form.basketTab().lbluyarbakiye, tahoma, 16, true});
+        for (QLabel *w : form.findChild<QWidget *>(QStringLiteral("durumPanel"))->findChildren<QLabel *>())
+            if (!w->text().isEmpty())
+                expected.append({"Durum Açıklaması", w, QStringLiteral("MS Sans Serif"), 11, true});
+        Tacilisreklam advertisement(&form);
+        for (QWidget *w : {static_cast<QWidget *>(advertisement.Label1), static_cast<QWidget *>(advertisement.Label2),
+                           static_cast<QWidget *>(advertisement.Button1xxx)})
+            expected.append({"Açılış reklamı", w, tahoma, 11, false});
 
         for (QWidget *w : {static_cast<QWidget *>(&form), static_cast<QWidget *>(line), static_cast<QWidget *>(&dates),
-                           static_cast<QWidget *>(confirm), static_cast<QWidget *>(&request), static_cast<QWidget *>(&mail)})
+                           static_cast<QWidget *>(confirm), static_cast<QWidget *>(&request), static_cast<QWidget *>(&mail),
+                           static_cast<QWidget *>(&advertisement)})
             w->show();
         QStringList faults;
         for (const Expect &e : expected) {
