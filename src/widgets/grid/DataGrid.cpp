@@ -27,7 +27,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -486,13 +485,14 @@ void DataGrid::scheduleRelayout()
     if (m_relayoutPending)
         return;
     m_relayoutPending = true;
-    QTimer::singleShot(0, this, [this] {
+    // Queued, so that a window refilling several things at once is laid out once, at the end.
+    QMetaObject::invokeMethod(this, [this] {
         m_relayoutPending = false;
         if (!isVisible())
             return;
         applyLayoutMode();
         emit resized();
-    });
+    }, Qt::QueuedConnection);
 }
 
 void DataGrid::resizeEvent(QResizeEvent *event)
