@@ -38,17 +38,16 @@ Tbakiyedegistir::Tbakiyedegistir(QWidget *AOwner)
     adet->setStyleSheet(QStringLiteral("QSpinBox { background-color: rgb(246, 249, 251); }"));
     adet->installEventFilter(this);
 
+    // A click must not take the focus from the box: leaving it would put its last valid value
+    // back in place of what was typed (a "0" would go out as 1). Tab still reaches the buttons.
+    ui->Button1->setFocusPolicy(Qt::TabFocus);
+    ui->Button2->setFocusPolicy(Qt::TabFocus);
     connect(ui->Button1, &QPushButton::clicked, this, [this] { done(vorpa::ModalResult::Ok); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { done(vorpa::ModalResult::Cancel); });
     adet->setFocus();
 }
 
 Tbakiyedegistir::~Tbakiyedegistir() = default;
-
-int Tbakiyedegistir::YeniBakiye() const
-{
-    return adet->value();
-}
 
 int Tbakiyedegistir::YazilanBakiye() const
 {

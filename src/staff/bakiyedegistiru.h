@@ -19,10 +19,10 @@ public:
     explicit Tbakiyedegistir(QWidget *AOwner = nullptr);
     ~Tbakiyedegistir() override;
 
-    /// The whole number typed into the box; a text that is not a number counts as 0.
+    /// The new balance: the whole number the box holds as typed (a "0" stays 0, a text that is
+    /// not a number counts as 0), never an earlier valid value the user did not type. The server
+    /// judges it.
     int YazilanBakiye() const;
-    /// The new balance the dialog closed with: the box's last valid value (1 to 1000).
-    int YeniBakiye() const;
     /// Shows or hides "Elimizde:" with its value (hidden for the plain customer role).
     void ElimizdeGoster(bool visible);
 
