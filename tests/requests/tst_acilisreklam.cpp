@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWindow>
 
 #include <vector>
 
@@ -180,6 +181,11 @@ void AcilisReklamTest::oneEntryCannotBePagedAway()
     QCOMPARE(window.Label1->text(), QStringLiteral("Yaz kampanyası"));
     QCOMPARE(window.arama, QStringLiteral("FREN"));
     QCOMPARE(window.adet, 1);
+    // No caption text, also not the program's name, which the window system puts in place of an
+    // empty title: the title handed to it is blank but not empty.
+    QVERIFY(window.windowHandle());
+    QVERIFY(!window.windowHandle()->title().isEmpty());
+    QCOMPARE(window.windowHandle()->title().trimmed(), QString());
     QVERIFY(near(centreColour(window.picture()), Qt::red));
     QVERIFY(window.Button1->isEnabled() && window.Button2->isEnabled());
     QVERIFY(window.gifstokara->isHidden());
