@@ -4,6 +4,8 @@
 #include "app/ClientOptions.h"
 #include "app/dosyaindiru.h"
 
+#include "../RefusedPort.h"
+
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -236,10 +238,8 @@ private slots:
 
     void failedRequestSavesNothingAndEnds()
     {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-        vorpa::ServerEndpoint::setCurrent({"127.0.0.1", 9090, QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort())});
-        closed.close();
+        RefusedPort closed;
+        vorpa::ServerEndpoint::setCurrent({"127.0.0.1", 9090, QStringLiteral("http://127.0.0.1:%1/").arg(closed.port())});
         writeFile(Tdosyaindir::SetupFileName(), "eski kurulum");
 
         const auto update = Tdosyaindir::Yeni(nullptr, 6);

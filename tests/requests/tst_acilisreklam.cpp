@@ -9,6 +9,8 @@
 #include "requests/acilisreklamu.h"
 #include "utils.h"
 
+#include "../RefusedPort.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
@@ -415,15 +417,9 @@ void AcilisReklamTest::closingDuringLoadDiscardsTheResult()
 
 void AcilisReklamTest::unreachableServerReportsAndReenables()
 {
-    // A port that was free a moment ago: nothing listens there.
-    quint16 port = 0;
-    {
-        vorpa::Dispatcher dispatcher;
-        vorpa::RemoteServer probe(dispatcher);
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.port();
-        probe.close();
-    }
+    // Nothing listens there.
+    RefusedPort refused;
+    const quint16 port = refused.port();
     vorpa::DSConnection connection;
     connection.setHostName(QStringLiteral("127.0.0.1"));
     connection.setPort(port);
