@@ -42,12 +42,20 @@ Tbakiyedegistir::Tbakiyedegistir(QWidget *AOwner)
     // back in place of what was typed (a "0" would go out as 1). Tab still reaches the buttons.
     ui->Button1->setFocusPolicy(Qt::TabFocus);
     ui->Button2->setFocusPolicy(Qt::TabFocus);
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(vorpa::ModalResult::Ok); });
+    connect(ui->Button1, &QPushButton::clicked, this, &Tbakiyedegistir::Degistir);
     connect(ui->Button2, &QPushButton::clicked, this, [this] { done(vorpa::ModalResult::Cancel); });
     adet->setFocus();
 }
 
 Tbakiyedegistir::~Tbakiyedegistir() = default;
+
+void Tbakiyedegistir::Degistir()
+{
+    // Read now: once the dialog closes, the box loses the focus and puts its last valid value
+    // back in place of what was typed.
+    m_yeniBakiye = YazilanBakiye();
+    done(vorpa::ModalResult::Ok);
+}
 
 int Tbakiyedegistir::YazilanBakiye() const
 {
@@ -69,7 +77,7 @@ bool Tbakiyedegistir::eventFilter(QObject *watched, QEvent *event)
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Enter is the box's own: it never reaches the dialog's buttons.
             if (YazilanBakiye() > 0)
-                done(vorpa::ModalResult::Ok);
+                Degistir();
             return true;
         }
     }

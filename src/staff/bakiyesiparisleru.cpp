@@ -465,7 +465,7 @@ void Tbakiyesiparisler::BakiyeDegistir()
         dialog.ElimizdeGoster(bilgi->MusteriTipi() != 0);
         if (dialog.exec() != vorpa::ModalResult::Ok)
             return;
-        yeni = dialog.YazilanBakiye();
+        yeni = dialog.YeniBakiye();
     }
     TSonucBilgisi session;
     session.Kopyala(*bilgi);

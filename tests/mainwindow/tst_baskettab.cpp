@@ -658,10 +658,16 @@ private slots:
         const auto form = window("AKDENIZ");
         form->bagc().setPort(relay.port());
         const int carino = form->sbilgi().CARINO();
-        // One line of this dealer's unselected basket is marked for the order.
-        const int line = scalar(QStringLiteral("SELECT MIN(SIRANO) FROM sepet WHERE CARINO = ? AND SEC = 0"), {carino});
+        // A selected line joins this dealer's unselected basket: the order takes it alone.
+        const int line = m_server->store().run(QStringLiteral(
+            "INSERT INTO sepet (CARINO, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, INDIRIMORANI1, INDIRIMORANI2,"
+            " INDIRIMORANI3, INDIRIMORANI4, INDIRIMYAZI, KDV, TUTAR, INDIRIMTUTAR, VERGITUTARI, NETBIRIMFIYAT, NETTUTAR,"
+            " SEC, K, VERENIDNO, TARIH) SELECT ?, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, INDIRIMORANI1,"
+            " INDIRIMORANI2, INDIRIMORANI3, INDIRIMORANI4, INDIRIMYAZI, KDV, TUTAR, INDIRIMTUTAR, VERGITUTARI,"
+            " NETBIRIMFIYAT, NETTUTAR, 1, K, ?, TARIH FROM sepet WHERE SIRANO = (SELECT MIN(SIRANO) FROM sepet)"),
+            {carino, form->sbilgi().Sirano()}).lastInsertId().toInt();
         QVERIFY(line > 0);
-        m_server->store().run(QStringLiteral("UPDATE sepet SET SEC = 1 WHERE SIRANO = ?"), {line});
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM sepet WHERE CARINO = ? AND SEC = 1"), {carino}), 1);
         BasketTab &tab = form->basketTab();
         QVERIFY(showBasket(*form));
         const int lines = form->sepet.recordCount();

@@ -428,7 +428,7 @@ private slots:
         QTest::keyClick(dialog.adet, Qt::Key_Return);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), vorpa::ModalResult::Ok);
-        QCOMPARE(dialog.YazilanBakiye(), 12);
+        QCOMPARE(dialog.YeniBakiye(), 12);
 
         Tbakiyedegistir other;
         other.show();
