@@ -36,8 +36,9 @@ Tdosyaindir::Tdosyaindir(QWidget *AOwner, int _y)
     NetHTTPRequest1.setUrl(SetupUrl(vorpa::ServerEndpoint::current().webRoot));
     NetHTTPRequest1.setRawHeader(
         "Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,image/apng,*/*;q=0.8");
-    // Qt asks for gzip and deflate itself and then decodes the answer; naming the encodings here
-    // would leave a compressed setup file undecoded.
+    // Named here, so Qt sends exactly this (on its own it would offer zstd and br as well) and
+    // leaves the body as it came; Downloaded() decodes it.
+    NetHTTPRequest1.setRawHeader("Accept-Encoding", "gzip, deflate");
     NetHTTPRequest1.setRawHeader("Accept-Language", "en-US,tr-TR;q=0.8,tr;q=0.6,en;q=0.4");
     NetHTTPRequest1.setRawHeader("User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
                                                "(KHTML, like Gecko) Chrome/60.0.3112.32 Safari/537.36");
@@ -125,9 +126,11 @@ void Tdosyaindir::Downloaded(QNetworkReply *reply)
     // Whatever whole answer arrived is saved and started, error pages included; a transfer that
     // broke off (the connection dropped after the headers, fewer bytes than announced) is a
     // failure: a partial setup must never be started.
-    const QByteArray body = reply->readAll();
+    const QByteArray received = reply->readAll();
     QString failure;
-    if (!vorpa::IsCompleteAnswer(*reply, body, &failure)) {
+    QByteArray body;
+    if (!vorpa::IsCompleteAnswer(*reply, received, &failure)
+        || !vorpa::DecodeContent(reply->rawHeader("Content-Encoding"), received, &body, &failure)) {
         NetHTTPClient1RequestError(failure);
         return;
     }

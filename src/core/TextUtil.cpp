@@ -91,3 +91,17 @@ QString UrlEncode(const QString &url)
     tail = QUrl(rest, QUrl::TolerantMode);
     return tail.toString(QUrl::FullyEncoded);
 }
+
+namespace vorpa {
+
+QString ExcelFileName(const QString &chosen)
+{
+    static const QString Xlsx = QStringLiteral(".xlsx");
+    if (chosen.endsWith(Xlsx, Qt::CaseInsensitive))
+        return chosen.first(chosen.size() - Xlsx.size()) + Xlsx;
+    if (chosen.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))
+        return chosen.first(chosen.size() - 4) + Xlsx;
+    return chosen + Xlsx;
+}
+
+} // namespace vorpa

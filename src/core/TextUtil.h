@@ -16,3 +16,13 @@ QStringList CommaTextLines(const QString &text);
 /// The address with its path, query and fragment percent-encoded as UTF-8; scheme, host and port
 /// are left as written. Existing escapes are kept, so encoding twice changes nothing.
 QString UrlEncode(const QString &url);
+
+namespace vorpa {
+
+/// The name an exported workbook is written under. The workbook is Office Open XML, so the name
+/// always ends in ".xlsx" (any case kept as ".xlsx"): "siparis" and "siparis.xls" become
+/// "siparis.xlsx", any other ending is kept and ".xlsx" follows it. Excel then never warns that
+/// content and extension differ.
+QString ExcelFileName(const QString &chosen);
+
+} // namespace vorpa

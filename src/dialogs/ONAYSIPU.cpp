@@ -75,7 +75,9 @@ TONAYSIP::TONAYSIP(QWidget *AOwner) : QDialog(AOwner, Qt::Tool), ui(std::make_un
     aciklamagir->setFont(message);
     aciklamagir->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: rgb(246, 249, 251); }"));
 
-    connect(boxkargo, &vorpa::RadioGroup::itemClicked, this, &TONAYSIP::KargoTuruSecildi);
+    // The companies follow a change of the type, however it comes; the type already chosen
+    // chosen again keeps the company.
+    connect(boxkargo, &vorpa::RadioGroup::itemChanged, this, &TONAYSIP::KargoTuruSecildi);
     connect(kargocombo, &QComboBox::currentIndexChanged, this, &TONAYSIP::KargoFirmasiSecildi);
     connect(Button1, &QPushButton::clicked, this, &TONAYSIP::Onayla);
     connect(Button2, &QPushButton::clicked, this, [this] { done(Vazgecildi); });

@@ -2,6 +2,7 @@
 
 #include "AmountEdit.h"
 #include "ImageControl.h"
+#include "app/ClientOptions.h"
 #include "asyncresimu.h"
 #include "ui_stokayarintiU.h"
 #include "utils.h"
@@ -15,12 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-QString &webRootStorage()
-{
-    static QString root = QStringLiteral(VORPA_DEFAULT_WEB_ROOT);
-    return root;
-}
 
 bool isEnterKey(const QKeyEvent *event)
 {
@@ -93,16 +88,6 @@ std::unique_ptr<Tstokayarinti> Tstokayarinti::Ac(QWidget *AOwner, int _stokno)
     return std::make_unique<Tstokayarinti>(AOwner, _stokno);
 }
 
-void Tstokayarinti::setWebRoot(const QString &root)
-{
-    webRootStorage() = root;
-}
-
-QString Tstokayarinti::webRoot()
-{
-    return webRootStorage();
-}
-
 void Tstokayarinti::enableStaffEditing(bool showDiscountPanel)
 {
     birimfiyat->setReadOnly(false);
@@ -172,7 +157,9 @@ void Tstokayarinti::showEvent(QShowEvent *event)
     indirimoran->setVisible(discountShown);
     indtutar->setVisible(discountShown);
     Hesapla();
-    AsyncResim1->setUrl(webRoot() + QStringLiteral("resimgoster.ashx?id=") + QString::number(stokno));
+    // The web root the client was started with (--web-root, VORPA_WEB_ROOT or the compiled default).
+    AsyncResim1->setUrl(vorpa::ServerEndpoint::current().webRoot + QStringLiteral("resimgoster.ashx?id=")
+                        + QString::number(stokno));
     focusQuantity();
 }
 

@@ -36,10 +36,6 @@ public:
     /// Creates the dialog owned by AOwner for the stock _stokno; the caller shows and frees it.
     static std::unique_ptr<Tstokayarinti> Ac(QWidget *AOwner, int _stokno);
 
-    /// Where pictures are fetched from ("resimgoster.ashx?id=" and the stock number follow).
-    static void setWebRoot(const QString &root);
-    static QString webRoot();
-
     /// For sales staff: the unit price and the four rates become editable; the discount panel is
     /// shown unless the item is a campaign item.
     void enableStaffEditing(bool showDiscountPanel);

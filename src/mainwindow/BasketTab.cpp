@@ -55,6 +55,29 @@ struct CloseAfterwards {
     ~CloseAfterwards() { connection.Close(); }
 };
 
+// The basket lines marked for the order, by line number.
+QList<qint64> selectedLines(const DataSet &rows)
+{
+    QList<qint64> lines;
+    const int sec = rows.fieldIndex(Sec);
+    const int sirano = rows.fieldIndex(Sirano);
+    if (sec < 0 || sirano < 0)
+        return lines;
+    for (int row = 0; row < rows.recordCount(); ++row)
+        if (!rows.isNull(row, sec) && rows.intValue(row, sec) == 1)
+            lines << rows.intValue(row, sirano);
+    return lines;
+}
+
+bool holdsAnyLine(const DataSet &rows, const QList<qint64> &lines)
+{
+    const int sirano = rows.fieldIndex(Sirano);
+    for (int row = 0; sirano >= 0 && row < rows.recordCount(); ++row)
+        if (lines.contains(rows.intValue(row, sirano)))
+            return true;
+    return false;
+}
+
 double round2(double value)
 {
     return roundTwo(value, QLocale());
@@ -425,15 +448,48 @@ void BasketTab::Gonder()
         dialog->Label3->setText(lbluyarbakiye->text());
         if (dialog->exec() != TONAYSIP::Onaylandi)
             return;
-        if (SiparisGonder(dialog->KN, dialog->kt, dialog->aciklamagir->toPlainText(), dialog->td)) {
+        const QList<qint64> sent = selectedLines(m_sepet);
+        m_sendReachedServer = false;
+        QString failure;
+        bool stored = false;
+        try {
+            stored = SiparisGonder(dialog->KN, dialog->kt, dialog->aciklamagir->toPlainText(), dialog->td);
+        } catch (const std::exception &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        if (stored) {
             tell(QStringLiteral("Siparişiniz Gönderildi !"), MessageKind::Information);
             m_basket.SepetiYenile();
-        } else {
-            tell(QStringLiteral("Sipariş Göndermede Hata"), MessageKind::Error);
+            return;
         }
+        // The call may have reached the server and its order been stored although the answer
+        // was lost (a dropped connection, a restarted server): the basket then tells, because
+        // the server takes the ordered lines out of it in the same transaction.
+        if (m_sendReachedServer && OrderArrivedDespiteFailure(sent)) {
+            tell(LostAnswerText, MessageKind::Warning);
+            return;
+        }
+        if (failure.isEmpty())
+            tell(QStringLiteral("Sipariş Göndermede Hata"), MessageKind::Error);
+        else
+            ShowApplicationError(failure);
     });
     gonder->setEnabled(true);
     m_sending = false;
+}
+
+bool BasketTab::OrderArrivedDespiteFailure(const QList<qint64> &sent)
+{
+    if (sent.isEmpty())
+        return false;
+    try {
+        if (!m_basket.SepetiYenile())
+            return false;
+    } catch (const std::exception &) {
+        // The basket cannot be read either: nothing can be said, the send's own failure stands.
+        return false;
+    }
+    return !holdsAnyLine(m_sepet, sent);
 }
 
 bool BasketTab::SiparisGonder(int KN, int kt, const QString &aciklama, int td)
@@ -442,6 +498,7 @@ bool BasketTab::SiparisGonder(int KN, int kt, const QString &aciklama, int td)
     copy.Kopyala(m_sbilgi);
     if (!OpenConnectionWithRetry(m_bagc, 1))
         return false;
+    m_sendReachedServer = true;
     CloseAfterwards closing{m_bagc};
     TServerMethods1Client proxy(m_bagc);
     return proxy.SiparisKaydet(&copy, m_sbilgi.CARINO(), td, kt, aciklama, m_sbilgi.Sirano(), KN);

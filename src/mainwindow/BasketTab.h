@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -36,6 +37,11 @@ public:
     };
 
     static inline const QString Caption = QStringLiteral("Sepet");
+    /// A send that failed, while the lines it sent are gone from the reloaded basket.
+    static inline const QString LostAnswerText =
+        QStringLiteral("Siparişinizin yanıtı alınamadı, ancak seçili satırlar sepetten çıkmış: sipariş büyük "
+                       "olasılıkla sunucuya ulaştı.\r\nTekrar göndermeden önce \"Önceki Siparişler\" sekmesini "
+                       "kontrol ediniz.");
 
     BasketTab(const Controls &controls, DSConnection &bagc, TSonucBilgisi &sbilgi, DataSet &sepet,
               BasketLines &basket, QObject *parent = nullptr);
@@ -77,7 +83,9 @@ public:
     void HepsiniSil();
     /// "Hepsini Seç" (1) and "Seçimleri Kaldır" (0): every line marked, one call per line.
     void HepsiniIsaretle(int secim);
-    /// "Gönder": the confirmation dialog and, when confirmed, the order.
+    /// "Gönder": the confirmation dialog and, when confirmed, the order. After a failed send
+    /// that reached the server the basket is reloaded: when the sent lines are gone from it, the
+    /// order most likely arrived and the user is told to look at "Önceki Siparişler" first.
     void Gonder();
     /// Stores the order from the server's selected lines; false when it was not stored.
     bool SiparisGonder(int KN, int kt, const QString &aciklama, int td);
@@ -101,6 +109,8 @@ private:
     int focusedSirano() const;
     int screenWidth() const;
     void reload();
+    /// Reloads the basket after a failed send; true when none of the sent lines is left in it.
+    bool OrderArrivedDespiteFailure(const QList<qint64> &sent);
 
     Controls m_controls;
     DSConnection &m_bagc;
@@ -111,6 +121,7 @@ private:
     QMenu *m_menu = nullptr;
     bool m_loading = false;
     bool m_sending = false;
+    bool m_sendReachedServer = false; // the last send's connection was open when it called
     int m_screenWidth = 0;
 };
 

@@ -325,7 +325,11 @@ void TForm1::AcilisReklaminiGoster()
 {
     vorpa::OpeningAdvertisement::Goster(
         this, _acilisadet, *FBagc, *FSbilgi,
-        {[this] { ui->sPageControl1->setCurrentWidget(ui->skampanyali); },
+        {[this] {
+             // Role 4 has no campaign tab: a hidden tab made current would garble the tab bar.
+             if (ui->sPageControl1->isTabVisible(ui->sPageControl1->indexOf(ui->skampanyali)))
+                 ui->sPageControl1->setCurrentWidget(ui->skampanyali);
+         },
          [this] { ui->sPageControl1->setCurrentWidget(ui->syeniler); },
          [this](const QString &text) { FStockList->AraMetin(text); }});
 }

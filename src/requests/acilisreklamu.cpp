@@ -43,6 +43,10 @@ Tacilisreklam::Tacilisreklam(QWidget *AOwner)
     gifstokara = ui->gifstokara;
     zoom = ui->zoom;
 
+    // The window has no caption text. An empty title would not do: the window system shows the
+    // program's name in its place. A single blank is a title of its own and shows nothing.
+    setWindowTitle(QStringLiteral(" "));
+
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     vorpa::SetFontDeep(this, font);

@@ -38,16 +38,23 @@ Tbakiyedegistir::Tbakiyedegistir(QWidget *AOwner)
     adet->setStyleSheet(QStringLiteral("QSpinBox { background-color: rgb(246, 249, 251); }"));
     adet->installEventFilter(this);
 
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(vorpa::ModalResult::Ok); });
+    // A click must not take the focus from the box: leaving it would put its last valid value
+    // back in place of what was typed (a "0" would go out as 1). Tab still reaches the buttons.
+    ui->Button1->setFocusPolicy(Qt::TabFocus);
+    ui->Button2->setFocusPolicy(Qt::TabFocus);
+    connect(ui->Button1, &QPushButton::clicked, this, &Tbakiyedegistir::Degistir);
     connect(ui->Button2, &QPushButton::clicked, this, [this] { done(vorpa::ModalResult::Cancel); });
     adet->setFocus();
 }
 
 Tbakiyedegistir::~Tbakiyedegistir() = default;
 
-int Tbakiyedegistir::YeniBakiye() const
+void Tbakiyedegistir::Degistir()
 {
-    return adet->value();
+    // Read now: once the dialog closes, the box loses the focus and puts its last valid value
+    // back in place of what was typed.
+    m_yeniBakiye = YazilanBakiye();
+    done(vorpa::ModalResult::Ok);
 }
 
 int Tbakiyedegistir::YazilanBakiye() const
@@ -70,7 +77,7 @@ bool Tbakiyedegistir::eventFilter(QObject *watched, QEvent *event)
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Enter is the box's own: it never reaches the dialog's buttons.
             if (YazilanBakiye() > 0)
-                done(vorpa::ModalResult::Ok);
+                Degistir();
             return true;
         }
     }

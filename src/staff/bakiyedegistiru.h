@@ -19,10 +19,12 @@ public:
     explicit Tbakiyedegistir(QWidget *AOwner = nullptr);
     ~Tbakiyedegistir() override;
 
-    /// The whole number typed into the box; a text that is not a number counts as 0.
+    /// The whole number the box holds as typed (a "0" stays 0, a text that is not a number
+    /// counts as 0), never an earlier valid value the user did not type.
     int YazilanBakiye() const;
-    /// The new balance the dialog closed with: the box's last valid value (1 to 1000).
-    int YeniBakiye() const;
+    /// The new balance the dialog closed with: what the box held at "Değiştir" (or Enter). The
+    /// server judges it.
+    int YeniBakiye() const { return m_yeniBakiye; }
     /// Shows or hides "Elimizde:" with its value (hidden for the plain customer role).
     void ElimizdeGoster(bool visible);
 
@@ -41,5 +43,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void Degistir();
+
     std::unique_ptr<Ui::Tbakiyedegistir> ui;
+    int m_yeniBakiye = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace vorpa {
@@ -11,6 +12,10 @@ RadioGroup::RadioGroup(QWidget *parent)
 {
     m_layout->addStretch();
     connect(m_buttons, &QButtonGroup::idClicked, this, &RadioGroup::itemClicked);
+    connect(m_buttons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked && !m_settingIndex)
+            emit itemChanged(id);
+    });
 }
 
 void RadioGroup::clear()
@@ -60,6 +65,8 @@ int RadioGroup::itemIndex() const
 
 void RadioGroup::setItemIndex(int index)
 {
+    m_settingIndex = true;
+    const auto quiet = qScopeGuard([this] { m_settingIndex = false; });
     if (QRadioButton *b = button(index)) {
         b->setChecked(true);
         return;

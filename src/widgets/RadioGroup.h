@@ -23,16 +23,21 @@ public:
     QRadioButton *button(int index) const;
 
     int itemIndex() const;
-    /// Chooses an entry without telling itemClicked; -1 chooses none.
+    /// Chooses an entry without telling itemClicked or itemChanged; -1 chooses none.
     void setItemIndex(int index);
 
 signals:
-    /// The user chose an entry (by mouse or keyboard).
+    /// The user clicked an entry (by mouse or keyboard), also the one already chosen.
     void itemClicked(int index);
+    /// The user chose another entry, however: mouse, arrow keys, or an assistive technology's
+    /// toggle of a button (which checks it without a click). Choosing the entry already chosen
+    /// does not tell it.
+    void itemChanged(int index);
 
 private:
     QVBoxLayout *m_layout;
     QButtonGroup *m_buttons;
+    bool m_settingIndex = false;
 };
 
 } // namespace vorpa

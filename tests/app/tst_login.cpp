@@ -12,6 +12,8 @@
 #include "mainwindow/Unit1.h"
 #include "staff/seccariu.h"
 
+#include "../RefusedPort.h"
+
 #include <QCheckBox>
 #include <QFile>
 #include <QKeyEvent>
@@ -356,10 +358,8 @@ private slots:
     {
         vorpa::setRetryDelay(std::chrono::milliseconds(0));
         vorpa::InstallRetryMessages();
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-        bagc->setPort(QString::number(closed.serverPort()));
-        closed.close();
+        RefusedPort closed;
+        bagc->setPort(QString::number(closed.port()));
 
         Tgirisform login(nullptr, *bagc, *sbilgi);
         login.show();

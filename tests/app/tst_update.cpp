@@ -4,6 +4,8 @@
 #include "app/ClientOptions.h"
 #include "app/dosyaindiru.h"
 
+#include "../RefusedPort.h"
+
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -11,7 +13,27 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <zlib.h>
+
 namespace {
+
+// The body compressed as a server would send it: windowBits 31 gzip, 15 zlib ("deflate" as
+// written), -15 the bare stream some servers send as "deflate".
+QByteArray compressed(const QByteArray &body, int windowBits)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(body.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.constData()));
+    stream.avail_in = uInt(body.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int status = deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return status == Z_STREAM_END ? out : QByteArray();
+}
 
 template<typename T>
 T *child(QWidget *window, const char *name)
@@ -121,6 +143,7 @@ private slots:
                                                          "(KHTML, like Gecko) Chrome/60.0.3112.32 Safari/537.36"));
         QCOMPARE(headers.value("accept-language"), QByteArray("en-US,tr-TR;q=0.8,tr;q=0.6,en;q=0.4"));
         QVERIFY(headers.value("accept").startsWith("text/html,application/xhtml+xml"));
+        QCOMPARE(headers.value("accept-encoding"), QByteArray("gzip, deflate"));
         QVERIFY(!headers.contains("cookie"));
     }
 
@@ -165,27 +188,58 @@ private slots:
         QCOMPARE(desktop->messages.first().kind, std::optional(vorpa::MessageKind::Error));
     }
 
-    // A server that compresses the setup hands over the setup itself, not the compressed bytes.
+    // A server that compresses the setup hands over the setup itself, not the compressed bytes;
+    // what cannot be decoded whole is never started.
+    void compressedSetupIsSavedDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<int>("windowBits");
+        QTest::addColumn<int>("cutTo"); // bytes of the compressed body sent (0: all)
+        QTest::addColumn<bool>("started");
+        QTest::newRow("gzip") << QByteArray("gzip") << 31 << 0 << true;
+        QTest::newRow("deflate, zlib wrapper") << QByteArray("deflate") << 15 << 0 << true;
+        QTest::newRow("deflate, bare stream") << QByteArray("deflate") << -15 << 0 << true;
+        QTest::newRow("gzip, upper case") << QByteArray("GZIP") << 31 << 0 << true;
+        QTest::newRow("gzip cut short, length matching") << QByteArray("gzip") << 31 << 200 << false;
+        QTest::newRow("an encoding not asked for") << QByteArray("br") << 31 << 0 << false;
+    }
     void compressedSetupIsSavedDecoded()
     {
-        const QByteArray setup = QByteArray("MZ") + QByteArray(100000, 'k');
-        TestHttpServer::Answer answer{"200 OK", "application/octet-stream", qCompress(setup).mid(4)};
-        answer.contentEncoding = "deflate";
+        QFETCH(QByteArray, encoding);
+        QFETCH(int, windowBits);
+        QFETCH(int, cutTo);
+        QFETCH(bool, started);
+        QByteArray setup = QByteArray("MZ");
+        for (int i = 0; i < 20000; ++i)
+            setup += QByteArray::number(i * 7919 % 10007) + ' ';
+        QByteArray sent = compressed(setup, windowBits);
+        QVERIFY(!sent.isEmpty());
+        if (cutTo > 0)
+            sent.truncate(cutTo);
+        TestHttpServer::Answer answer{"200 OK", "application/octet-stream", sent};
+        answer.contentEncoding = encoding;
         http->answer("/exe/VorpaSetup.exe", answer);
         const auto update = Tdosyaindir::Yeni(nullptr, 6);
         update->show();
         QTRY_COMPARE_WITH_TIMEOUT(desktop->exits, QList<int>{0}, 30000);
-        QVERIFY2(desktop->messages.isEmpty(), qPrintable(desktop->texts().join(u'|')));
-        QCOMPARE(readFile(Tdosyaindir::SetupFileName()), setup);
-        QCOMPARE(desktop->opened, QStringList{Tdosyaindir::SetupFileName() + " /silent"});
+        QCOMPARE(http->requests().first().headers.value("accept-encoding"), QByteArray("gzip, deflate"));
+        if (started) {
+            QVERIFY2(desktop->messages.isEmpty(), qPrintable(desktop->texts().join(u'|')));
+            QCOMPARE(readFile(Tdosyaindir::SetupFileName()), setup);
+            QCOMPARE(desktop->opened, QStringList{Tdosyaindir::SetupFileName() + " /silent"});
+        } else {
+            QCOMPARE(desktop->messages.size(), 1);
+            QVERIFY2(desktop->messages.first().text.startsWith(QStringLiteral("Hata Oluştu !\r\nHata: ")),
+                     qPrintable(desktop->messages.first().text));
+            QVERIFY(desktop->opened.isEmpty());
+            QVERIFY(!QFile::exists(Tdosyaindir::SetupFileName()));
+        }
     }
 
     void failedRequestSavesNothingAndEnds()
     {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-        vorpa::ServerEndpoint::setCurrent({"127.0.0.1", 9090, QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort())});
-        closed.close();
+        RefusedPort closed;
+        vorpa::ServerEndpoint::setCurrent({"127.0.0.1", 9090, QStringLiteral("http://127.0.0.1:%1/").arg(closed.port())});
         writeFile(Tdosyaindir::SetupFileName(), "eski kurulum");
 
         const auto update = Tdosyaindir::Yeni(nullptr, 6);

@@ -21,6 +21,8 @@ private slots:
     void commaTextLinesFromOtherWriters();
     void urlEncode_data();
     void urlEncode();
+    void excelFileName_data();
+    void excelFileName();
 };
 
 void TestTextUtil::pictureText_data()
@@ -171,6 +173,27 @@ void TestTextUtil::urlEncode()
     const QString encoded = UrlEncode(url);
     QCOMPARE(encoded, expected);
     QCOMPARE(UrlEncode(encoded), encoded);
+}
+
+void TestTextUtil::excelFileName_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << "/ev/sepet" << "/ev/sepet.xlsx";
+    QTest::newRow("xls becomes xlsx") << "/ev/siparis.xls" << "/ev/siparis.xlsx";
+    QTest::newRow("XLS in capitals") << "/ev/SIPARIS.XLS" << "/ev/SIPARIS.xlsx";
+    QTest::newRow("xlsx kept") << "/ev/siparis.xlsx" << "/ev/siparis.xlsx";
+    QTest::newRow("XLSX in capitals") << "/ev/Siparis.XLSX" << "/ev/Siparis.xlsx";
+    QTest::newRow("another extension") << "/ev/liste.csv" << "/ev/liste.csv.xlsx";
+    QTest::newRow("dot in a folder name") << "/ev/2024.xls/rapor" << "/ev/2024.xls/rapor.xlsx";
+    QTest::newRow("Turkish letters") << "/ev/Sipariş Listesi.xls" << "/ev/Sipariş Listesi.xlsx";
+}
+
+void TestTextUtil::excelFileName()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QCOMPARE(vorpa::ExcelFileName(chosen), written);
 }
 
 QTEST_GUILESS_MAIN(TestTextUtil)

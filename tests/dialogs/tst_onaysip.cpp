@@ -5,6 +5,8 @@
 #include "dialogs/ONAYSIPU.h"
 #include "utils.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -21,6 +23,8 @@ namespace {
 std::atomic<int> g_deliveries{-1};
 // The cargo type whose companies the server refuses to list (none when 0).
 std::atomic<int> g_failingType{0};
+// How many times the companies were asked for.
+std::atomic<int> g_companyCalls{0};
 
 // Answers every message box with OK and keeps the texts.
 struct MessageLog {
@@ -100,6 +104,7 @@ private slots:
                 return vorpa::CallResult::reader(std::move(rows));
             });
             d.registerOperation(QStringLiteral("KargolarVer"), [&m](const vorpa::CallParams &p) {
+                g_companyCalls.fetch_add(1);
                 if (p.integer(0) == g_failingType)
                     vorpa::refuse(QStringLiteral("Kargo firmaları okunamadı."));
                 return vorpa::CallResult::reader(m.KargolarVer(p.integer(0)));
@@ -169,6 +174,59 @@ private slots:
         chooseType(*dialog, typeWithoutCompanies());
         QCOMPARE(comboTexts(dialog->kargocombo), QStringList{QStringLiteral(" ")});
         QVERIFY(dialog->uyarikargo->text().isEmpty());
+    }
+
+    // The companies follow the type whenever it changes: by mouse, by the arrow keys, or when an
+    // assistive technology toggles a radio button (a check without a click).
+    void companiesFollowEveryChangeOfType()
+    {
+        MessageLog messages;
+        const auto dialog = open();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        const int one = typeWithOneCompany();
+        int oneIndex = -1;
+        for (int i = 0; i < dialog->boxkargo->count(); ++i)
+            if (dialog->boxkargo->itemId(i) == one)
+                oneIndex = i;
+        QVERIFY(oneIndex >= 0);
+
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(dialog->boxkargo->button(oneIndex));
+        QVERIFY(button && button->actionInterface());
+        QVERIFY(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        button->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(dialog->boxkargo->itemIndex(), oneIndex);
+        QCOMPARE(comboTexts(dialog->kargocombo), QStringList{QStringLiteral(" ")} + companies(one));
+        QCOMPARE(dialog->kargocombo->currentIndex(), 1);
+
+        // The arrow keys move the choice to the neighbouring type, whose companies follow.
+        const int next = oneIndex + 1 < dialog->boxkargo->count() ? oneIndex + 1 : oneIndex - 1;
+        dialog->boxkargo->button(oneIndex)->setFocus();
+        QTest::keyClick(dialog->boxkargo->button(oneIndex), next > oneIndex ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(dialog->boxkargo->itemIndex(), next);
+        QCOMPARE(comboTexts(dialog->kargocombo),
+                 QStringList{QStringLiteral(" ")} + companies(dialog->boxkargo->itemId(next)));
+
+        // A type with several companies, a company chosen, then the same type again: nothing is
+        // reloaded and the company stays chosen, so the order can be sent.
+        const int several = typeWithRepeatedName();
+        chooseType(*dialog, several);
+        int severalIndex = dialog->boxkargo->itemIndex();
+        dialog->kargocombo->setCurrentIndex(2);
+        const int calls = g_companyCalls;
+        QTest::mouseClick(dialog->boxkargo->button(severalIndex), Qt::LeftButton);
+        QTest::keyClick(dialog->boxkargo->button(severalIndex), Qt::Key_Space);
+        button = QAccessible::queryAccessibleInterface(dialog->boxkargo->button(severalIndex));
+        button->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(dialog->boxkargo->itemIndex(), severalIndex);
+        QCOMPARE(g_companyCalls.load(), calls);
+        QCOMPARE(dialog->kargocombo->currentIndex(), 2);
+        dialog->Button1->click();
+        QVERIFY(messages.texts.isEmpty());
+        QCOMPARE(dialog->result(), TONAYSIP::Onaylandi);
+        QCOMPARE(dialog->kt, several);
+        const QStringList names = companies(several);
+        QCOMPARE(dialog->KN, companies(several, "SIRANO").at(names.indexOf(names.at(1))).toInt());
     }
 
     void confirmationChecksInOrder_data()

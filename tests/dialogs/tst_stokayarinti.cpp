@@ -1,6 +1,12 @@
+#include "../widgets/TestHttpServer.h"
+#include "app/ClientOptions.h"
 #include "asyncresimu.h"
 #include "dialogs/AmountEdit.h"
 #include "dialogs/stokayarintiU.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,10 +33,24 @@ void fill(Tstokayarinti &dialog, double price, const std::array<double, 4> &rate
 }
 
 // Shows the dialog modelessly: the behaviour under test is the same as when it runs modally.
+// It is made the active window, as a dialog the user has just opened is.
 void showAndWait(Tstokayarinti &dialog)
 {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+}
+
+QByteArray pngOf(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 } // namespace
@@ -54,6 +74,7 @@ private slots:
     void confirmedQuantityStaysInRange_data();
     void confirmedQuantityStaysInRange();
     void pictureAddressAndLogo();
+    void pictureFromTheConfiguredWebRoot();
 };
 
 void StokayarintiTest::builtAsCallersExpect()
@@ -90,7 +111,9 @@ void StokayarintiTest::showingComputesAndShowsTwoDecimals()
     QCOMPARE(dialog.kdvdahiltutar->text(), QStringLiteral("1.026,00"));
     QCOMPARE(dialog.geneltutar->text(), QStringLiteral("2.052,00"));
     QCOMPARE(dialog.kdvdahiltutar->value(), 1026.0);
-    QVERIFY(dialog.adet->hasFocus() || !QApplication::activeWindow());
+    QCOMPARE(QApplication::activeWindow(), &dialog);
+    QVERIFY(dialog.adet->hasFocus());
+    QCOMPARE(dialog.adet->findChild<QLineEdit *>()->selectedText(), QStringLiteral("2"));
 }
 
 void StokayarintiTest::quantityChangesRecalculate()
@@ -306,12 +329,34 @@ void StokayarintiTest::confirmedQuantityStaysInRange()
 
 void StokayarintiTest::pictureAddressAndLogo()
 {
-    Tstokayarinti::setWebRoot(QStringLiteral("http://127.0.0.1:1/"));
+    // Only the client's own configuration is set; the dialog is told nothing.
+    vorpa::ServerEndpoint::setCurrent({QStringLiteral("127.0.0.1"), 9090, QStringLiteral("http://127.0.0.1:1/b2b")});
     Tstokayarinti dialog(nullptr, 815);
     QVERIFY(!dialog.Image1->picture().isNull());
     QCOMPARE(dialog.Image1->picture().size(), QSize(412, 100));
     showAndWait(dialog);
-    QCOMPARE(dialog.AsyncResim1->Url(), QStringLiteral("http://127.0.0.1:1/resimgoster.ashx?id=815"));
+    QCOMPARE(dialog.AsyncResim1->Url(), QStringLiteral("http://127.0.0.1:1/b2b/resimgoster.ashx?id=815"));
+}
+
+// The stock's picture comes from the web side the client was pointed at and is drawn stretched
+// over the whole picture area, over the logo, keeping its proportions.
+void StokayarintiTest::pictureFromTheConfiguredWebRoot()
+{
+    TestHttpServer web;
+    web.answer("/resimgoster.ashx?id=42", {"200 OK", "image/png", pngOf(QSize(40, 10))});
+    vorpa::ServerEndpoint::setCurrent({QStringLiteral("127.0.0.1"), 9090, web.root()});
+    Tstokayarinti dialog(nullptr, 42);
+    dialog.resize(700, 800);
+    showAndWait(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.AsyncResim1->picture().isNull(), 30000);
+    QCOMPARE(web.count("/resimgoster.ashx?id=42"), 1);
+    QCOMPARE(dialog.AsyncResim1->picture().size(), QSize(40, 10));
+    QCOMPARE(dialog.AsyncResim1->geometry(), dialog.Image1->geometry());
+    const QSize area = dialog.AsyncResim1->size();
+    QVERIFY2(area.width() > 100 && area.height() > 25, qPrintable(QStringLiteral("%1x%2").arg(area.width()).arg(area.height())));
+    const QRect drawn = dialog.AsyncResim1->pictureRect();
+    QCOMPARE(drawn.size(), QSize(40, 10).scaled(area, Qt::KeepAspectRatio));
+    QCOMPARE(drawn.center(), dialog.AsyncResim1->rect().center());
 }
 
 QTEST_MAIN(StokayarintiTest)

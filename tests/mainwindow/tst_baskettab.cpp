@@ -21,9 +21,13 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QSemaphore>
 #include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -104,6 +108,107 @@ public:
 private:
     QTimer m_timer;
     QList<QPointer<T>> m_seen;
+};
+
+// A loopback relay in front of the reference server that loses one exchange of a named
+// operation, as a connection that drops at the wrong moment: either the call never reaches the
+// server, or the server stores and answers it but the client's side is closed before the answer
+// is forwarded. Runs on a thread of its own, since the client waits for its answers blocking.
+class LossyRelay : public QThread {
+public:
+    enum class Lose { Call, Answer };
+
+    explicit LossyRelay(quint16 target) : m_target(target)
+    {
+        start();
+        m_ready.acquire();
+    }
+    ~LossyRelay() override
+    {
+        quit();
+        wait();
+    }
+    quint16 port() const { return m_port; }
+    void lose(Lose what, const QByteArray &operation)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lose = what;
+        m_operation = operation;
+    }
+    int lost() const { return m_lost; }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost, 0))
+            qFatal("relay did not listen");
+        m_port = server.serverPort();
+        QObject::connect(&server, &QTcpServer::newConnection, [this, &server] {
+            while (QTcpSocket *client = server.nextPendingConnection())
+                relay(client);
+        });
+        m_ready.release();
+        exec();
+    }
+
+private:
+    void relay(QTcpSocket *client)
+    {
+        auto *upstream = new QTcpSocket(client);
+        auto pending = std::make_shared<QByteArray>();
+        auto doomed = std::make_shared<bool>(false);
+        const auto cut = [client, upstream] {
+            client->abort();
+            upstream->abort();
+            client->deleteLater();
+        };
+        QObject::connect(upstream, &QTcpSocket::connected, [upstream, pending] {
+            upstream->write(*pending);
+            pending->clear();
+        });
+        QObject::connect(client, &QTcpSocket::readyRead, [this, client, upstream, pending, doomed, cut] {
+            const QByteArray bytes = client->readAll();
+            bool loseCall = false;
+            {
+                QMutexLocker lock(&m_mutex);
+                if (!m_operation.isEmpty() && bytes.contains(m_operation)) {
+                    (m_lose == Lose::Call ? loseCall : *doomed) = true;
+                    m_operation.clear();
+                }
+            }
+            if (loseCall) {
+                ++m_lost;
+                return cut();
+            }
+            if (upstream->state() == QAbstractSocket::ConnectedState)
+                upstream->write(bytes);
+            else
+                *pending += bytes;
+        });
+        QObject::connect(upstream, &QTcpSocket::readyRead, [this, client, upstream, doomed, cut] {
+            const QByteArray bytes = upstream->readAll();
+            if (*doomed) {
+                ++m_lost;
+                return cut();
+            }
+            client->write(bytes);
+        });
+        QObject::connect(client, &QTcpSocket::disconnected, client, [client, upstream] {
+            upstream->disconnectFromHost();
+            client->deleteLater();
+        });
+        QObject::connect(upstream, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
+        upstream->connectToHost(QHostAddress::LocalHost, m_target);
+    }
+
+    const quint16 m_target;
+    std::atomic<quint16> m_port{0};
+    QSemaphore m_ready;
+    QMutex m_mutex;
+    Lose m_lose = Lose::Answer;
+    QByteArray m_operation;
+    std::atomic<int> m_lost{0};
 };
 
 QString money(double value)
@@ -521,11 +626,110 @@ private slots:
         QCOMPARE(confirmation.count(), 1);
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("Sipariş Göndermede Hata")});
         QCOMPARE(messages.asked.first().kind, MessageKind::Error);
-        QCOMPARE(m_server->basketLoads(), loads);
+        // Reloaded once to see whether the order arrived after all: its lines are all still there.
+        QCOMPARE(m_server->basketLoads(), loads + 1);
         QCOMPARE(form->sepet.recordCount(), lines);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM sepet WHERE CARINO = ?"), {carino}), lines);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM siparis WHERE CARINO = ?"), {carino}), orders);
         QVERIFY(tab.gonder->isEnabled());
+    }
+
+    // A send whose connection drops. When the server stored the order and only its answer was
+    // lost, the reloaded basket lacks the sent line: the user is told the order most likely
+    // arrived and to look at "Önceki Siparişler"; a second "Gönder" finds nothing to send, and the
+    // server itself never stores the order twice. When the call itself was lost, the line stays
+    // and the transport failure is what the user sees.
+    void droppedConnectionWhileSending_data()
+    {
+        QTest::addColumn<int>("lose");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("answer lost") << int(LossyRelay::Lose::Answer) << true;
+        QTest::newRow("call lost") << int(LossyRelay::Lose::Call) << false;
+    }
+    void droppedConnectionWhileSending()
+    {
+        QFETCH(int, lose);
+        QFETCH(bool, stored);
+        Messages messages;
+        LossyRelay relay(m_server->port());
+        const auto form = window("AKDENIZ");
+        form->bagc().setPort(relay.port());
+        const int carino = form->sbilgi().CARINO();
+        // A selected line joins this dealer's unselected basket: the order takes it alone.
+        const int line = m_server->store().run(QStringLiteral(
+            "INSERT INTO sepet (CARINO, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, INDIRIMORANI1, INDIRIMORANI2,"
+            " INDIRIMORANI3, INDIRIMORANI4, INDIRIMYAZI, KDV, TUTAR, INDIRIMTUTAR, VERGITUTARI, NETBIRIMFIYAT, NETTUTAR,"
+            " SEC, K, VERENIDNO, TARIH) SELECT ?, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, INDIRIMORANI1,"
+            " INDIRIMORANI2, INDIRIMORANI3, INDIRIMORANI4, INDIRIMYAZI, KDV, TUTAR, INDIRIMTUTAR, VERGITUTARI,"
+            " NETBIRIMFIYAT, NETTUTAR, 1, K, ?, TARIH FROM sepet WHERE SIRANO = (SELECT MIN(SIRANO) FROM sepet)"),
+            {carino, form->sbilgi().Sirano()}).lastInsertId().toInt();
+        QVERIFY(line > 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM sepet WHERE CARINO = ? AND SEC = 1"), {carino}), 1);
+        BasketTab &tab = form->basketTab();
+        QVERIFY(showBasket(*form));
+        const int lines = form->sepet.recordCount();
+        const int orders = scalar(QStringLiteral("SELECT COUNT(*) FROM siparis WHERE CARINO = ?"), {carino});
+        const int type = singleCompanyType();
+
+        relay.lose(LossyRelay::Lose(lose), "SiparisKaydet");
+        ModalWatcher<TONAYSIP> confirmation([&](TONAYSIP &d) {
+            chooseType(d, type);
+            d.Button1->click();
+        });
+        tab.gonder->click();
+        QCOMPARE(confirmation.count(), 1);
+        QCOMPARE(relay.lost(), 1);
+        QCOMPARE(messages.asked.size(), 1);
+        const auto linePresent = [&] {
+            for (int r = 0; r < form->sepet.recordCount(); ++r)
+                if (form->sepet.intValue(r, column(form->sepet, "SIRANO")) == line)
+                    return true;
+            return false;
+        };
+        if (stored) {
+            QCOMPARE(messages.asked.first().text, BasketTab::LostAnswerText);
+            QVERIFY(messages.asked.first().text.contains(QStringLiteral("\"Önceki Siparişler\"")));
+            QCOMPARE(messages.asked.first().kind, MessageKind::Warning);
+            QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM siparis WHERE CARINO = ?"), {carino}), orders + 1);
+            QCOMPARE(form->sepet.recordCount(), lines - 1);
+        } else {
+            QVERIFY(messages.asked.first().text != BasketTab::LostAnswerText);
+            QVERIFY(!messages.asked.first().text.isEmpty());
+            QCOMPARE(messages.asked.first().kind, MessageKind::Error);
+            QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM siparis WHERE CARINO = ?"), {carino}), orders);
+            QCOMPARE(form->sepet.recordCount(), lines);
+        }
+        QCOMPARE(linePresent(), !stored);
+        QVERIFY(tab.gonder->isEnabled());
+
+        // "Gönder" again: with the order stored there is nothing left to send.
+        messages.asked.clear();
+        ModalWatcher<TONAYSIP> again([&](TONAYSIP &d) {
+            chooseType(d, type);
+            d.Button1->click();
+        });
+        tab.gonder->click();
+        if (stored) {
+            QCOMPARE(messages.texts(), QStringList{QStringLiteral("Gönderilecek Parça Yok ")});
+            QCOMPARE(again.count(), 0);
+        } else {
+            QCOMPARE(messages.texts(), QStringList{QStringLiteral("Siparişiniz Gönderildi !")});
+        }
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM siparis WHERE CARINO = ?"), {carino}), orders + 1);
+
+        // A client whose screen was never reloaded may call again: the server stores nothing.
+        vorpa::DSConnection direct;
+        m_server->pointAt(direct);
+        direct.Open();
+        TServerMethods1Client proxy(direct);
+        TSonucBilgisi copy;
+        copy.Kopyala(form->sbilgi());
+        const int delivery = scalar(QStringLiteral("SELECT MIN(ID) FROM teslim"));
+        const int company = scalar(QStringLiteral("SELECT SIRANO FROM kargo_firma WHERE TURID = ?"), {type});
+        QVERIFY(!proxy.SiparisKaydet(&copy, carino, delivery, type, QString(), copy.Sirano(), company));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM siparis WHERE CARINO = ?"), {carino}), orders + 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM siparis_satir WHERE CARINO = ? AND SIPARISNO = "
+                                       "(SELECT MAX(IDNO) FROM siparis WHERE CARINO = ?)"), {carino, carino}), 1);
     }
 
     void deletingALine_data()

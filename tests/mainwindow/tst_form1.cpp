@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -192,14 +193,18 @@ private slots:
     void advertisementLeadsToTab_data()
     {
         QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("role");
         QTest::addColumn<QString>("page");
-        QTest::newRow("new items") << QStringLiteral("#YENİ#") << QStringLiteral("syeniler");
-        QTest::newRow("campaigns") << QStringLiteral("#KAMPANYA#") << QStringLiteral("skampanyali");
-        QTest::newRow("search") << QStringLiteral("fren") << QStringLiteral("sstoklistesi");
+        QTest::newRow("new items") << QStringLiteral("#YENİ#") << 0 << QStringLiteral("syeniler");
+        QTest::newRow("campaigns") << QStringLiteral("#KAMPANYA#") << 0 << QStringLiteral("skampanyali");
+        QTest::newRow("search") << QStringLiteral("fren") << 0 << QStringLiteral("sstoklistesi");
+        // Role 4 has no campaign tab: the click leads nowhere and the tab bar stays as it was.
+        QTest::newRow("campaigns, role 4") << QStringLiteral("#KAMPANYA#") << 4 << QString();
     }
     void advertisementLeadsToTab()
     {
         QFETCH(QString, search);
+        QFETCH(int, role);
         QFETCH(QString, page);
         ReferenceServer server([search](vorpa::Dispatcher &d, ServerMethods1 &m) {
             d.registerOperation(QStringLiteral("AcilisReklamAdet"),
@@ -213,6 +218,8 @@ private slots:
         TForm1 form;
         server.pointAt(form.bagc());
         form.sbilgi().Kopyala(server.session());
+        form.sbilgi().setMusteriTipi(role);
+        form.ApplyRoleRules();
         form.show();
         QTimer driver;
         driver.setInterval(10);
@@ -227,8 +234,12 @@ private slots:
         tabs(form)->setCurrentIndex(1);
         form._acilisadet = 1;
         const int searches = server.searches().size();
+        const QString before = tabs(form)->currentWidget()->objectName();
+        const int campaignTab = tabs(form)->indexOf(form.findChild<QWidget *>(QStringLiteral("skampanyali")));
         form.AcilisReklaminiGoster();
-        QCOMPARE(tabs(form)->currentWidget()->objectName(), page);
+        QCOMPARE(tabs(form)->currentWidget()->objectName(), page.isEmpty() ? before : page);
+        QCOMPARE(tabs(form)->isTabVisible(campaignTab), role != 4);
+        QCOMPARE(tabs(form)->tabBar()->currentIndex(), tabs(form)->currentIndex());
         // The tab shown loads its list; the load ends while the server is still there.
         QTRY_VERIFY_WITH_TIMEOUT(!form.newItems().isLoading() && !form.campaigns().isLoading(), 60000);
         if (page == QLatin1String("sstoklistesi")) {

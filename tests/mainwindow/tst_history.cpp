@@ -19,6 +19,8 @@
 #include "staff/tumsiparislerU.h"
 #include "utils.h"
 
+#include "../RefusedPort.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -188,14 +190,11 @@ bool waitLoaded(QObject *tab)
     return spy.wait(20000) && spy.count() == 1;
 }
 
-// A port on which nothing listens.
+/// A loopback port nothing listens on, for the whole run.
 quint16 closedPort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
+    static RefusedPort refused;
+    return refused.port();
 }
 
 } // namespace

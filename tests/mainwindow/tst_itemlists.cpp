@@ -15,6 +15,8 @@
 #include "mobilstokunit.h"
 #include "utils.h"
 
+#include "../RefusedPort.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -307,11 +309,9 @@ private slots:
         const QString captionBefore = caption(form, name.constData());
         form.sPageControl1()->setCurrentIndex(0);
 
-        QTcpServer closed;
+        RefusedPort closed;
         if (serverDown) {
-            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-            form.bagc().setPort(QString::number(closed.serverPort()));
-            closed.close();
+            form.bagc().setPort(QString::number(closed.port()));
         } else {
             m_refuseLists = true;
             m_announcementMode = Announcements::Refused;

@@ -16,6 +16,8 @@
 #include "requests/acilisreklamu.h"
 #include "utils.h"
 
+#include "../RefusedPort.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
@@ -330,11 +332,9 @@ private slots:
     {
         MessageLog messages;
         FeedHarness h;
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        RefusedPort closed;
         h.bagc.setHostName(QStringLiteral("127.0.0.1"));
-        h.bagc.setPort(closed.serverPort());
-        closed.close();
+        h.bagc.setPort(closed.port());
         QVERIFY(h.run());
         QCOMPARE(h.kullanici->text(), QStringLiteral("DEMO"));
         QCOMPARE(messages.texts.count(vorpa::ConnectionFailedText), 5);

@@ -15,6 +15,8 @@
 #include "staff/tumsiparislerU.h"
 #include "utils.h"
 
+#include "../RefusedPort.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -198,10 +200,8 @@ private slots:
         });
         vorpa::RemoteServer partial(dispatcher);
         if (kind == QLatin1String("down")) {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-            h.bagc.setPort(closed.serverPort());
-            closed.close();
+            static RefusedPort closed;
+            h.bagc.setPort(closed.port());
         } else if (kind == QLatin1String("refuse")) {
             h.araedit->setText(QString(201, u'A'));
         } else {

@@ -3,6 +3,8 @@
 #include "RemoteError.h"
 #include "proxim.h"
 
+#include "../RefusedPort.h"
+
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -16,14 +18,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-/// A loopback port nothing listens on.
+/// A loopback port nothing listens on, for the whole run.
 quint16 closedPort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
+    static RefusedPort refused;
+    return refused.port();
 }
 
 struct Sunk {
@@ -239,11 +238,14 @@ void tst_Connection::retryMessages()
 
 void tst_Connection::retrySucceedsOnceTheServerComesUp()
 {
-    const quint16 port = closedPort();
+    RefusedPort refused;
+    const quint16 port = refused.port();
     echo::EchoServer server;
     SinkGuard sink(0ms, [&](int count) {
-        if (count == 3)
+        if (count == 3) {
+            refused.release();
             QVERIFY(server.server().listen(QHostAddress::LocalHost, port));
+        }
     });
     DSConnection c;
     c.setHostName(QStringLiteral("127.0.0.1"));

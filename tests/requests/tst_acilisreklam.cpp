@@ -9,6 +9,8 @@
 #include "requests/acilisreklamu.h"
 #include "utils.h"
 
+#include "../RefusedPort.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWindow>
 
 #include <vector>
 
@@ -180,6 +183,11 @@ void AcilisReklamTest::oneEntryCannotBePagedAway()
     QCOMPARE(window.Label1->text(), QStringLiteral("Yaz kampanyası"));
     QCOMPARE(window.arama, QStringLiteral("FREN"));
     QCOMPARE(window.adet, 1);
+    // No caption text, also not the program's name, which the window system puts in place of an
+    // empty title: the title handed to it is blank but not empty.
+    QVERIFY(window.windowHandle());
+    QVERIFY(!window.windowHandle()->title().isEmpty());
+    QCOMPARE(window.windowHandle()->title().trimmed(), QString());
     QVERIFY(near(centreColour(window.picture()), Qt::red));
     QVERIFY(window.Button1->isEnabled() && window.Button2->isEnabled());
     QVERIFY(window.gifstokara->isHidden());
@@ -409,15 +417,9 @@ void AcilisReklamTest::closingDuringLoadDiscardsTheResult()
 
 void AcilisReklamTest::unreachableServerReportsAndReenables()
 {
-    // A port that was free a moment ago: nothing listens there.
-    quint16 port = 0;
-    {
-        vorpa::Dispatcher dispatcher;
-        vorpa::RemoteServer probe(dispatcher);
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.port();
-        probe.close();
-    }
+    // Nothing listens there.
+    RefusedPort refused;
+    const quint16 port = refused.port();
     vorpa::DSConnection connection;
     connection.setHostName(QStringLiteral("127.0.0.1"));
     connection.setPort(port);

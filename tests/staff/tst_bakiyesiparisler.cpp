@@ -576,6 +576,37 @@ private slots:
         QCOMPARE(no.asked.size(), 1);
     }
 
+    // "Değiştir" sends what the box holds, a typed 0 included: the server refuses it, the user sees
+    // that refusal, and nothing is reported as changed.
+    void zeroBalanceIsSentAndRefused()
+    {
+        TSonucBilgisi session = server->session();
+        session.setCARINO(1);
+        auto window = Tbakiyesiparisler::Ac(nullptr, bag, session, Acan::Menu);
+        window->BakiyeAlalim();
+        const DataSet &rows = window->bakiyesepet;
+        const int line = window->cxGrid1->focusedValue(QStringLiteral("SIRANO")).toInt();
+        const double remaining = lineValue(rows, line, "KALAN").toDouble();
+        QVERIFY(remaining > 0);
+
+        Messages messages(vorpa::ModalResult::Yes);
+        int closedWith = -1;
+        whenModal<Tbakiyedegistir>([&](Tbakiyedegistir &dialog) {
+            retype(dialog.adet, QStringLiteral("0"));
+            // A real click, which would move the focus out of the box.
+            QTest::mouseClick(button(&dialog, QStringLiteral("Değiştir")), Qt::LeftButton);
+            closedWith = dialog.result();
+        });
+        window->BakiyeDegistir();
+        QCOMPARE(closedWith, int(vorpa::ModalResult::Ok));
+        QCOMPARE(messages.asked.size(), 2);
+        QCOMPARE(messages.asked[1].kind, vorpa::MessageKind::Error);
+        QVERIFY2(messages.asked[1].text.contains(QStringLiteral("Geçersiz bakiye")), qPrintable(messages.asked[1].text));
+        QVERIFY(!messages.texts().contains(QStringLiteral("Bakiye Değiştirildi !")));
+        QCOMPARE(server->store().scalar(QStringLiteral("SELECT KALAN FROM siparis_satir WHERE SIRANO = ?"), {line})
+                     .toDouble(), remaining);
+    }
+
     void excelExport()
     {
         Messages messages(vorpa::ModalResult::Ok);

@@ -8,6 +8,8 @@
 #include "staff/tumsiparislerU.h"
 #include "utils.h"
 
+#include "../RefusedPort.h"
+
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMutex>
@@ -111,15 +113,11 @@ TSonucBilgisi session(int role)
     return s;
 }
 
+// A loopback port nothing listens on, for the whole run.
 quint16 deadPort()
 {
-    vorpa::Dispatcher dispatcher;
-    vorpa::RemoteServer probe(dispatcher);
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 1;
-    const quint16 port = probe.port();
-    probe.close();
-    return port;
+    static RefusedPort refused;
+    return refused.port();
 }
 
 } // namespace

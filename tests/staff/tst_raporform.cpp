@@ -12,6 +12,8 @@
 #include "staff/seccariu.h"
 #include "staff/tarihsecu.h"
 
+#include "../RefusedPort.h"
+
 #include <QAction>
 #include <QDateEdit>
 #include <QDir>
@@ -429,10 +431,8 @@ private slots:
         QCOMPARE(before, server->store().scalar(QStringLiteral(
             "SELECT COUNT(*) FROM siparis o JOIN cari c ON c.CARINO = o.CARINO WHERE c.SATICINO = 1"
             " AND o.TARIH >= ?"), {QDate::currentDate().addDays(-400).toString(Qt::ISODate)}).toInt());
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const quint16 port = closed.serverPort();
-        closed.close();
+        RefusedPort closed;
+        const quint16 port = closed.port();
         window->bag->setPort(port);
         QTest::mouseClick(window->Button1, Qt::LeftButton);
         // Each attempt's own failure is told; the closing error is not, and nothing more.

@@ -7,6 +7,8 @@
 #include "baglantiu.h"
 #include "staff/seccariu.h"
 
+#include "../RefusedPort.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -256,10 +258,8 @@ private slots:
     {
         window->SepetSayisiYaz();
         const QString before = child<QToolButton>(window.get(), "sepettus")->text();
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-        bag->setPort(QString::number(closed.serverPort()));
-        closed.close();
+        RefusedPort closed;
+        bag->setPort(QString::number(closed.port()));
         window->SepetSayisiYaz();
         QCOMPARE(desktop->messages.size(), 1);
         QCOMPARE(desktop->messages.first().kind, std::optional(vorpa::MessageKind::Error));

@@ -221,6 +221,14 @@ void tst_GridExport::dialogAddsExtensionAndCancelWritesNothing()
     QCOMPARE(readSheet(dir.filePath("sepet.xlsx"))["A2"].value, QString("A-1 & <x>"));
     QCOMPARE(leftovers(dir.path()), QStringList({"sepet.xlsx"}));
     QVERIFY(m_messages.isEmpty());
+
+    // A typed ".xls" is written as ".xlsx": the workbook is Office Open XML, and Excel would warn
+    // about a name that says otherwise.
+    m_dialogAnswer = dir.filePath("siparis.xls");
+    grid.exportWithDialog(&grid);
+    QCOMPARE(leftovers(dir.path()), QStringList({"sepet.xlsx", "siparis.xlsx"}));
+    QCOMPARE(readSheet(dir.filePath("siparis.xlsx"))["A2"].value, QString("A-1 & <x>"));
+    QVERIFY(m_messages.isEmpty());
 }
 
 void tst_GridExport::unwritablePathGivesMessageAndNoFile()

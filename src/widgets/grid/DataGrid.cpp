@@ -18,6 +18,7 @@
 #include "StatusIconDelegate.h"
 #include "TextCellDelegate.h"
 #include "TextIconDelegate.h"
+#include "TextUtil.h"
 #include "YesNoDelegate.h"
 
 #include <QFileDialog>
@@ -1045,11 +1046,10 @@ bool DataGrid::exportToExcel(const QString &path, QString *error) const
 
 void DataGrid::exportWithDialog(QWidget *parent)
 {
-    QString path = saveDialogHook()(parent, QStringLiteral("Excel Kaydet"), QStringLiteral("Excel (*.xls*)"));
-    if (path.isEmpty())
+    const QString chosen = saveDialogHook()(parent, QStringLiteral("Excel Kaydet"), QStringLiteral("Excel (*.xls*)"));
+    if (chosen.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".xlsx");
+    const QString path = ExcelFileName(chosen);
     QString error;
     if (!exportToExcel(path, &error))
         messageHook()(parent, QStringLiteral("Excel dosyası kaydedilemedi.\n") + error);

@@ -153,7 +153,7 @@ public:
     // --- export ------------------------------------------------------------------------
     /// Writes all rows (groups expanded) and the shown columns to an .xlsx workbook.
     bool exportToExcel(const QString &path, QString *error) const;
-    /// Asks for a file name ("Excel|*.xls*"; no extension gets ".xlsx") and exports; a
+    /// Asks for a file name ("Excel|*.xls*"; the name always ends in ".xlsx") and exports; a
     /// cancelled dialog writes nothing, a failure shows a Turkish message.
     void exportWithDialog(QWidget *parent);
     /// Seams for the message box and the save dialog (tests and the window layer set them).
