@@ -356,7 +356,8 @@ void StokayarintiTest::pictureFromTheConfiguredWebRoot()
     QVERIFY2(area.width() > 100 && area.height() > 25, qPrintable(QStringLiteral("%1x%2").arg(area.width()).arg(area.height())));
     const QRect drawn = dialog.AsyncResim1->pictureRect();
     QCOMPARE(drawn.size(), QSize(40, 10).scaled(area, Qt::KeepAspectRatio));
-    QCOMPARE(drawn.center(), dialog.AsyncResim1->rect().center());
+    // Centred, give or take the half pixel an odd size leaves.
+    QVERIFY((drawn.center() - dialog.AsyncResim1->rect().center()).manhattanLength() <= 2);
 }
 
 QTEST_MAIN(StokayarintiTest)
