@@ -109,6 +109,7 @@ TForm1::TForm1(QWidget *parent)
     FVirtualPos = new vorpa::VirtualPosTab({ui->sPageControl1, ui->ss, ui->sstoklistesi}, *FBagc, *FSbilgi, this);
     connect(FPreviousOrders, &vorpa::PreviousOrdersTab::orderBalancesRequested, this,
             [this] { Tbakiyesiparisler::SiparisBakiyeleriniz(this, *FBagc, *FSbilgi); });
+    connect(FPreviousOrders, &vorpa::PreviousOrdersTab::reorderRequested, this, &TForm1::SiparisiTekrarla);
     connect(ui->musteritus, &QPushButton::clicked, this, &TForm1::musteritusClick);
     connect(FBasketTab, &vorpa::BasketTab::quickOrderRequested, this, [this] { HizliSiparis(); });
     // Ctrl+Shift+V anywhere pastes the clipboard's list into the quick order.
@@ -387,6 +388,15 @@ void TForm1::HizliSiparis(const QString &text)
         window.setInputText(text);
     window.exec();
     // What went into the basket shows at once when the basket is in front.
+    if (ui->sPageControl1->currentWidget() == ui->ssepet)
+        FBasketTab->Goster();
+}
+
+void TForm1::SiparisiTekrarla(const vorpa::DataSet &orderLines)
+{
+    vorpa::QuickOrderWindow window(this, *FBagc, *FSbilgi, sepet);
+    window.reorder(orderLines);
+    window.exec();
     if (ui->sPageControl1->currentWidget() == ui->ssepet)
         FBasketTab->Goster();
 }

@@ -76,6 +76,8 @@ public:
     void musteritusClick();
     /// "Hızlı Sipariş": a pasted or opened reorder list into the basket; text starts the input.
     void HizliSiparis(const QString &text = QString());
+    /// "Siparişi Tekrarla": a previous order's lines in the quick order, matched to their items.
+    void SiparisiTekrarla(const vorpa::DataSet &orderLines);
 
     // Basket line operations shared by the lists.
     bool SepetiYenile();
