@@ -110,6 +110,8 @@ TForm1::TForm1(QWidget *parent)
     connect(FPreviousOrders, &vorpa::PreviousOrdersTab::orderBalancesRequested, this,
             [this] { Tbakiyesiparisler::SiparisBakiyeleriniz(this, *FBagc, *FSbilgi); });
     connect(FPreviousOrders, &vorpa::PreviousOrdersTab::reorderRequested, this, &TForm1::SiparisiTekrarla);
+    for (vorpa::ItemListTab *list : {FNewItems, FCampaigns})
+        connect(list, &vorpa::ItemListTab::alternatesRequested, FStockList, &vorpa::StockListTab::MuadilleriAra);
     connect(ui->musteritus, &QPushButton::clicked, this, &TForm1::musteritusClick);
     connect(FBasketTab, &vorpa::BasketTab::quickOrderRequested, this, [this] { HizliSiparis(); });
     // Ctrl+Shift+V anywhere pastes the clipboard's list into the quick order.

@@ -537,6 +537,12 @@ void DataGrid::applyLook()
     m_header->viewport()->update();
 }
 
+void DataGrid::setRowColor(std::function<QColor(int dataSetRow)> color)
+{
+    m_context.rowColor = std::move(color);
+    m_view->viewport()->update();
+}
+
 void DataGrid::setRowSelection(bool wholeRow)
 {
     m_view->setSelectionBehavior(wholeRow ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);

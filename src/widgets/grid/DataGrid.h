@@ -90,6 +90,9 @@ public:
     LayoutMode layoutMode() const { return m_layoutMode; }
     void setLook(const GridLook &look);
     const GridLook &look() const;
+    /// Rows the window marks with a background of their own; color answers an invalid colour for
+    /// the others. An empty function takes the marks away.
+    void setRowColor(std::function<QColor(int dataSetRow)> color);
     /// Whole-row selection (default) or cell focus.
     void setRowSelection(bool wholeRow);
     /// Scrolling by pixel rather than by row (tall picture rows).
