@@ -6,7 +6,9 @@
 #include "BasketTab.h"
 #include "DataGrid.h"
 #include "gifresim.h"
+#include "Folders.h"
 #include "GridIcons.h"
+#include "GridLayoutMemory.h"
 #include "ItemListTab.h"
 #include "Marquee.h"
 #include "OpeningAdvertisement.h"
@@ -302,7 +304,24 @@ bool TForm1::LoginAndApplyRole()
         return false;
     }
     ApplyRoleRules();
+    RememberGridLayouts(SettingsFolder());
     return true;
+}
+
+void TForm1::RememberGridLayouts(const QString &folder)
+{
+    if (FLayoutsRemembered)
+        return;
+    FLayoutsRemembered = true;
+    const QString path = folder + QLatin1Char('/') + vorpa::GridLayoutMemory::FileName;
+    const QString user = FSbilgi->ADI();
+    const std::pair<vorpa::DataGrid *, const char *> grids[] = {
+        {FStockList->cxGrid1(), "stokListesi"},         {FBasketTab->cxGrid2(), "sepet"},
+        {FNewItems->grid(), "yeniStoklar"},             {FCampaigns->grid(), "kampanyali"},
+        {FPreviousOrders->cxGrid3(), "oncekiSiparisler"}, {FStatement->cxGrid5(), "cariEkstre"},
+    };
+    for (const auto &[grid, key] : grids)
+        vorpa::GridLayoutMemory::attach(*grid, path, user, QString::fromLatin1(key));
 }
 
 void TForm1::ApplyRoleRules()

@@ -66,6 +66,9 @@ public:
 
     // Adapts the window's controls to the session's role code.
     void ApplyRoleRules();
+    // The tab grids remember what the logged-in user changes in their layouts, in the layouts
+    // file of folder; what is remembered is laid over the role rules' layout now. Once only.
+    void RememberGridLayouts(const QString &folder);
     // Starts the start-up feeds; the opening advertisement follows when they are done.
     void StartFeeds();
     // The header labels from the session record.
@@ -125,6 +128,7 @@ private:
     vorpa::ItemListTab *FCampaigns = nullptr;
     vorpa::AnnouncementsTab *FAnnouncements = nullptr;
     vorpa::PreviousOrdersTab *FPreviousOrders = nullptr;
+    bool FLayoutsRemembered = false;
     vorpa::AccountStatementTab *FStatement = nullptr;
     vorpa::VirtualPosTab *FVirtualPos = nullptr;
     QMenu *FGeneralMenu = nullptr;

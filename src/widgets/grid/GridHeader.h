@@ -19,6 +19,8 @@ public:
     void setFilterQueries(std::function<bool(int)> filterable, std::function<bool(int)> filtered);
     /// The filter button's rectangle of a column, in header coordinates.
     QRect filterButtonRect(int logicalIndex) const;
+    /// Whether a mouse button is down on the header (the user drags a border or a column).
+    bool isPressed() const { return m_pressed; }
 
 signals:
     void filterButtonClicked(int logicalIndex);
@@ -38,6 +40,7 @@ private:
     std::function<bool(int)> m_filterable;
     std::function<bool(int)> m_filtered;
     int m_pressedButton = -1;
+    bool m_pressed = false;
 };
 
 } // namespace vorpa
