@@ -123,6 +123,11 @@ QuickOrderWindow::QuickOrderWindow(QWidget *parent, DSConnection &bagc, TSonucBi
     grid.setRowHeight(28);
     grid.setDataSet(&m_preview);
     grid.setLayoutMode(DataGrid::LayoutMode::ByWeight);
+    // A repeated order's item the catalogue no longer offers stands out, so it is not overlooked.
+    grid.setRowColor([this](int row) {
+        const bool gone = row >= 0 && row < m_items.size() && m_items.at(row).state == State::NotInCatalogue;
+        return gone ? QColor(255, 222, 222) : QColor();
+    });
 
     ui->ilerleme->hide();
     ui->iptal->hide();
