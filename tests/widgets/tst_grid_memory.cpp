@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,8 +72,13 @@ struct Window {
         QMouseEvent press(QEvent::MouseButtonPress, from, target->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QApplication::sendEvent(target, &press);
-        QMouseEvent move(QEvent::MouseMove, to, target->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &move);
+        // In steps, as a hand drags it.
+        for (int step = 1; step <= 3; ++step) {
+            const QPoint at = from + QPoint(dx * step / 3, 0);
+            QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(target, &move);
+        }
         QMouseEvent release(QEvent::MouseButtonRelease, to, target->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
                             Qt::NoModifier);
         QApplication::sendEvent(target, &release);
@@ -99,7 +105,8 @@ private slots:
         int defaultWidth = 0;
         {
             Window w;
-            GridLayoutMemory::attach(*w.grid, layoutsPath(dir), QStringLiteral("demo"), QStringLiteral("stok"));
+            GridLayoutMemory *memory =
+                GridLayoutMemory::attach(*w.grid, layoutsPath(dir), QStringLiteral("demo"), QStringLiteral("stok"));
             defaultWidth = w.grid->columnWidth(QStringLiteral("MARKA"));
             std::unique_ptr<QMenu> chooser = w.grid->createColumnChooser();
             QVERIFY(w.chooserEntry(*chooser, QStringLiteral("Durum")) == nullptr);
@@ -107,7 +114,9 @@ private slots:
             w.chooserEntry(*chooser, QStringLiteral("Model"))->setChecked(true);
             w.header()->moveSection(w.header()->visualIndex(w.column("FIYAT")), 0);
             const int before = w.grid->columnWidth(QStringLiteral("MARKA"));
+            QSignalSpy saves(memory, &GridLayoutMemory::saved);
             w.dragBorder("MARKA", 60);
+            QCOMPARE(saves.count(), 1); // once the border is let go, not at every step
             widened = w.grid->columnWidth(QStringLiteral("MARKA"));
             QCOMPARE(widened, before + 60);
             QCOMPARE(w.grid->keptWidth(w.column("MARKA")), widened);

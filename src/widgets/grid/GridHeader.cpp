@@ -131,8 +131,10 @@ void GridHeader::mousePressEvent(QMouseEvent *event)
 
 void GridHeader::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         m_pressed = false;
+        emit released();
+    }
     if (m_pressedButton >= 0) {
         const int logical = m_pressedButton;
         m_pressedButton = -1;

@@ -25,6 +25,8 @@ public:
 signals:
     void filterButtonClicked(int logicalIndex);
     void columnChooserRequested(const QPoint &globalPos);
+    /// The left mouse button was let go on the header (a drag of a border or a column ended).
+    void released();
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;

@@ -1,6 +1,7 @@
 #include "GridLayoutMemory.h"
 
 #include "DataGrid.h"
+#include "GridHeader.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -43,7 +44,21 @@ GridLayoutMemory::GridLayoutMemory(DataGrid &grid, const QString &path, const QS
     m_defaultSortColumn = header->sortIndicatorSection();
     m_defaultSortOrder = header->sortIndicatorOrder();
 
-    connect(&m_grid, &DataGrid::columnWidthDragged, this, &GridLayoutMemory::remember);
+    // A drag resizes the column at every mouse move: the file is written once, when it ends.
+    auto *gridHeader = qobject_cast<GridHeader *>(header);
+    connect(&m_grid, &DataGrid::columnWidthDragged, this, [this, gridHeader] {
+        if (gridHeader && gridHeader->isPressed())
+            m_widthPending = true;
+        else
+            remember();
+    });
+    if (gridHeader)
+        connect(gridHeader, &GridHeader::released, this, [this] {
+            if (!m_widthPending)
+                return;
+            m_widthPending = false;
+            remember();
+        });
     connect(header, &QHeaderView::sectionMoved, this, [this] {
         if (m_applying)
             return;

@@ -62,6 +62,7 @@ private:
     bool m_moved = false;  // the user has ordered the columns himself
     bool m_sorted = false; // the user has sorted himself
     bool m_applying = false;
+    bool m_widthPending = false; // a border is being dragged: saved once it is let go
 };
 
 } // namespace vorpa
