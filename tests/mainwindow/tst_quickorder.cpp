@@ -3,6 +3,7 @@
 #include "Unit1.h"
 #include "DSConnection.h"
 #include "DataSet.h"
+#include "PreviousOrdersTab.h"
 #include "QuickOrderMatch.h"
 #include "QuickOrderWindow.h"
 #include "ReferenceServer.h"
@@ -17,6 +18,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QShortcut>
 #include <QTimer>
@@ -149,6 +151,7 @@ private slots:
     void aServerThatGoesAwayLeavesConfirmedLinesAndFailsTheRest();
     void theBasketButtonAndTheShortcutOpenIt();
     void aRepeatedOrderComesBackAtTodaysTermsWithAWithdrawnItemMarked();
+    void thePreviousOrdersMenuOpensTheRepeatedOrder();
     // The README's picture of the preview, made only when asked:
     //     VORPA_SCREENSHOT_DIR=docs/screenshots xvfb-run -a build/tests/mainwindow/tst_quickorder screenshot
     void screenshot();
@@ -484,6 +487,48 @@ void tst_QuickOrder::aRepeatedOrderComesBackAtTodaysTermsWithAWithdrawnItemMarke
         QCOMPARE(basket.value(items.at(i).stokno).fiyat, items.at(i).fiyat);
     }
     QCOMPARE(m_messages.value(0), QStringLiteral("Eklenen: 4\r\nGüncellenen: 0\r\nEklenemeyen: 0"));
+}
+
+void tst_QuickOrder::thePreviousOrdersMenuOpensTheRepeatedOrder()
+{
+    ReferenceServer server;
+    TForm1 form;
+    form.sbilgi().Kopyala(server.session());
+    server.pointAt(form.bagc());
+    form.resize(1300, 800);
+    form.show();
+    PreviousOrdersTab &orders = form.previousOrders();
+    QSignalSpy loaded(&orders, &PreviousOrdersTab::loadFinished);
+    orders.Doldur();
+    QVERIFY(loaded.wait(30000));
+    orders.cxGrid3()->setFocusedRow(0);
+    const int order = orders.cxGrid3()->focusedValue(QStringLiteral("IDNO")).toInt();
+    QList<int> ordered;
+    QSqlQuery q = server.store().run(QStringLiteral("SELECT DISTINCT STOKNO FROM siparis_satir WHERE SIPARISNO = ? ORDER BY SIRANO"),
+                                     {order});
+    while (q.next())
+        ordered << q.value(0).toInt();
+    QVERIFY(!ordered.isEmpty());
+
+    // The quick order opens modally with the order's items, each matched before the dealer looks.
+    QList<int> opened;
+    QTimer closer;
+    closer.setInterval(20);
+    connect(&closer, &QTimer::timeout, [&] {
+        auto *window = qobject_cast<QuickOrderWindow *>(QApplication::activeModalWidget());
+        if (!window || window->busy())
+            return;
+        if (window->items().isEmpty() || window->items().constFirst().state == State::Waiting)
+            return;
+        for (const auto &item : window->items()) {
+            QCOMPARE(item.state, State::Ready);
+            opened << item.stokno;
+        }
+        window->reject();
+    });
+    closer.start();
+    orders.poponceki()->actions().constLast()->trigger();
+    QCOMPARE(opened, ordered);
 }
 
 void tst_QuickOrder::screenshot()
