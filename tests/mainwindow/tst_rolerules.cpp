@@ -105,13 +105,26 @@ private slots:
             QVERIFY(stock->isColumnVisible(QStringLiteral("MARKA")));
             std::unique_ptr<QMenu> chooser = stock->createColumnChooser();
             for (QAction *action : chooser->actions())
-                if (action->text() == QStringLiteral("Marka"))
+                if (action->text() == QStringLiteral("Marka") || action->text() == QStringLiteral("Liste Fiyatı"))
                     action->setChecked(false);
         }
         {
             std::unique_ptr<TForm1> form = start(0);
-            QVERIFY(!form->stockList().cxGrid1()->isColumnVisible(QStringLiteral("MARKA")));
+            vorpa::DataGrid *stock = form->stockList().cxGrid1();
+            QVERIFY(!stock->isColumnVisible(QStringLiteral("MARKA")));
             QVERIFY(form->basketTab().cxGrid2()->isColumnVisible(QStringLiteral("DURUM")));
+            // The width rule shows the prices on a wide window, but not the one the user hid.
+            form->resize(1400, 800);
+            form->show();
+            QTRY_VERIFY(stock->isColumnVisible(QStringLiteral("NETFIYAT")));
+            QVERIFY(!stock->isColumnVisible(QStringLiteral("LISTEFIYAT1")));
+            form->resize(1000, 800);
+            QTRY_VERIFY(!stock->isColumnVisible(QStringLiteral("NETFIYAT")));
+            QVERIFY(!stock->isColumnVisible(QStringLiteral("LISTEFIYAT1")));
+            QVERIFY(stock->isColumnVisible(vorpa::StockListGrid::PriceInfoColumn));
+            form->resize(1400, 800);
+            QTRY_VERIFY(stock->isColumnVisible(QStringLiteral("NETFIYAT")));
+            QVERIFY(!stock->isColumnVisible(QStringLiteral("LISTEFIYAT1")));
         }
         // The same user's file says the basket shows "Durum" first.
         const QString path = settings.filePath(vorpa::GridLayoutMemory::FileName);

@@ -106,6 +106,14 @@ int GridLayoutMemory::columnOf(const QString &key) const
     return -1;
 }
 
+std::optional<bool> GridLayoutMemory::userShown(const DataGrid &grid, const QString &key)
+{
+    const auto *memory = grid.findChild<GridLayoutMemory *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!memory || !memory->m_userShown.contains(key))
+        return std::nullopt;
+    return memory->m_userShown.value(key);
+}
+
 QJsonObject GridLayoutMemory::remembered() const
 {
     return readFile().value(m_user).toObject().value(m_gridKey).toObject();

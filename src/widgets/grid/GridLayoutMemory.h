@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class QMenu;
 
 namespace vorpa {
@@ -36,6 +38,10 @@ public:
     void resetToDefault();
     /// The grid's remembered layout as stored (empty when nothing is remembered).
     QJsonObject remembered() const;
+    /// Whether the user showed (true) or hid (false) a column of grid through its column
+    /// chooser; nothing when he did not, or the grid remembers nothing. Rules that show and hide
+    /// columns by themselves (such as by the window's width) leave such a column as he chose.
+    static std::optional<bool> userShown(const DataGrid &grid, const QString &key);
 
 signals:
     /// The file was written after a change by the user (tests wait for it).
