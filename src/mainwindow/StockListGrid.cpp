@@ -87,9 +87,11 @@ void StockListGrid::layOut(DataGrid &grid, int windowWidth)
 {
     const bool wide = windowWidth > WideWindowLimit;
     grid.beginUpdate();
-    // A column the user showed or hid himself stays as he chose.
+    // A column the user showed or hid himself stays as he chose; one a role rule withdrew
+    // (the campaign price for role 4) stays hidden.
     const auto show = [&grid](const QString &key, bool byWidth) {
-        grid.setColumnVisible(key, GridLayoutMemory::userShown(grid, key).value_or(byWidth));
+        if (grid.isColumnOffered(key))
+            grid.setColumnVisible(key, GridLayoutMemory::userShown(grid, key).value_or(byWidth));
     };
     for (const char *field : PriceColumns)
         show(QString::fromLatin1(field), wide);

@@ -142,11 +142,20 @@ private slots:
         file.write(QJsonDocument(root).toJson());
         file.close();
 
-        std::unique_ptr<TForm1> form = start(3);
-        vorpa::DataGrid *basket = form->basketTab().cxGrid2();
-        QVERIFY(!basket->isColumnVisible(QStringLiteral("DURUM")));
-        QVERIFY(!basket->isColumnOffered(QStringLiteral("DURUM")));
-        QVERIFY(!form->stockList().cxGrid1()->isColumnVisible(QStringLiteral("MARKA")));
+        {
+            std::unique_ptr<TForm1> form = start(3);
+            vorpa::DataGrid *basket = form->basketTab().cxGrid2();
+            QVERIFY(!basket->isColumnVisible(QStringLiteral("DURUM")));
+            QVERIFY(!basket->isColumnOffered(QStringLiteral("DURUM")));
+            QVERIFY(!form->stockList().cxGrid1()->isColumnVisible(QStringLiteral("MARKA")));
+        }
+        // Nor does the wide window's price rule bring back the campaign price role 4 may not see.
+        std::unique_ptr<TForm1> form = start(4);
+        vorpa::DataGrid *stock = form->stockList().cxGrid1();
+        form->resize(1400, 800);
+        form->show();
+        QTRY_VERIFY(stock->isColumnVisible(QStringLiteral("NETFIYAT")));
+        QVERIFY(!stock->isColumnVisible(QStringLiteral("KAMPFIYAT")));
     }
 };
 
