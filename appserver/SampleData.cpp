@@ -257,20 +257,46 @@ private:
         const double rates4[] = {0, 0, 0, 0, 0, 0, 2};
         const int states[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 2, 2, 3, 3, 4, 5};
 
+        // Alternate groups: every twentieth item leads two to four neighbours (other brands, as the
+        // brands go round) that sell the same part under its OEM number, at their own prices. The
+        // leader is out of stock and its first alternate in stock, so the demo has a part to replace.
+        // Overrides come after the draws, so every other item is generated as before.
+        constexpr int AlternateCycle = 20;
+        const Group *leaderGroup = nullptr;
+        QString leaderModel;
+        QString leaderOem;
+        double leaderList = 0;
+        const double alternatePrice[] = {1.0, 0.86, 1.14, 0.93};
+
         QVariantList values(38);
         for (int no = 1; no <= m_size; ++no) {
-            const Group &g = kGroups[(no * 7 + m_rng.bounded(3u)) % std::size(kGroups)];
+            const int place = (no - 1) % AlternateCycle;
+            const int groupSize = 2 + ((no - 1) / AlternateCycle) % 3;
+            const bool alternate = place > 0 && place < groupSize && leaderGroup;
+            const Group &g = alternate ? *leaderGroup : kGroups[(no * 7 + m_rng.bounded(3u)) % std::size(kGroups)];
+            if (alternate)
+                m_rng.bounded(3u);
             const QString brand = QString::fromUtf8(kBrands[(no - 1) % std::size(kBrands)]);
-            const QString model = QString::fromLatin1(pick(kModels));
+            const QString drawnModel = QString::fromLatin1(pick(kModels));
+            const QString model = alternate ? leaderModel : drawnModel;
             const QString groupName = QString::fromUtf8(g.name);
             const QString code = QStringLiteral("%1-%2").arg(brand.left(3).toUpper()).arg(100000 + no);
-            const QString oem1 = QStringLiteral("%1-%2%3").arg(between(10000, 99999)).arg(QChar(u'A' + between(0, 25)))
-                                     .arg(between(100, 999));
+            const QString drawnOem1 = QStringLiteral("%1-%2%3").arg(between(10000, 99999)).arg(QChar(u'A' + between(0, 25)))
+                                          .arg(between(100, 999));
+            const QString oem1 = alternate ? leaderOem : drawnOem1;
             const QString oem2 = QStringLiteral("%1 %2 %3").arg(between(100, 999)).arg(between(100, 999)).arg(between(10, 99));
             const QString oem3 = m_rng.bounded(3u) == 0 ? QStringLiteral("%1%2").arg(between(1000, 9999)).arg(between(1000, 9999)) : QString();
             const QString oem4 = m_rng.bounded(5u) == 0 ? QStringLiteral("0 986 %1 %2").arg(between(100, 999)).arg(between(100, 999)) : QString();
-            const int state = states[m_rng.bounded(quint32(std::size(states)))];
-            const double list = money(g.minPrice, g.maxPrice);
+            const int drawnState = states[m_rng.bounded(quint32(std::size(states)))];
+            const int state = place == 0 ? 0 : (alternate && place == 1 ? 1 : drawnState);
+            const double drawnList = money(g.minPrice, g.maxPrice);
+            const double list = alternate ? text::roundMoney(leaderList * alternatePrice[place]) : drawnList;
+            if (place == 0) {
+                leaderGroup = &g;
+                leaderModel = model;
+                leaderOem = oem1;
+                leaderList = list;
+            }
             const bool campaign = m_rng.bounded(25u) == 0;
             const double campaignPrice = campaign ? text::roundMoney(list * 0.8) : 0.0;
             const std::array<double, 4> rates = campaign
@@ -324,7 +350,8 @@ private:
             values[32] = campaignPrice;
             values[33] = m_rng.bounded(30u) == 0 ? 1 : 0;
             values[34] = hasPicture ? 1 : 0;
-            values[35] = state == 0 ? 0.0 : double(between(1, 400));
+            const double drawnStock = drawnState == 0 ? 0.0 : double(between(1, 400));
+            values[35] = state == 0 ? 0.0 : (drawnStock > 0 ? drawnStock : double(5 + no % 40));
             values[36] = double(m_rng.bounded(4u) == 0 ? between(5, 100) : 0);
             values[37] = key.join(u' ');
             for (int i = 0; i < values.size(); ++i)

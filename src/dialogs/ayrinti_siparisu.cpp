@@ -80,6 +80,8 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget *AOwner)
     cxGrid1 = ui->cxGrid1;
     Button1 = ui->Button1;
     Button2 = ui->Button2;
+    tekrarla = ui->tekrarla;
+    tekrarla->hide();
     aratoplaml = ui->aratoplaml;
     indiriml = ui->indiriml;
     nettutarl = ui->nettutarl;
@@ -109,6 +111,10 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget *AOwner)
     cxGrid1->setDataSet(&sepet);
 
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(tekrarla, &QPushButton::clicked, this, [this] {
+        m_tekrar = true;
+        accept();
+    });
     connect(Button2, &QPushButton::clicked, this, [this] { cxGrid1->exportWithDialog(this); });
 }
 

@@ -51,6 +51,9 @@ public:
     vorpa::DataGrid *cxGrid1 = nullptr;
     QPushButton *Button1 = nullptr; // "Kapat"
     QPushButton *Button2 = nullptr; // "Excel Kaydet"
+    /// "Siparişi Tekrarla": hidden unless the opener can reorder; closes the window when pressed.
+    QPushButton *tekrarla = nullptr;
+    bool tekrarIstendi() const { return m_tekrar; }
     QLabel *aratoplaml = nullptr;
     QLabel *indiriml = nullptr;
     QLabel *nettutarl = nullptr;
@@ -66,4 +69,5 @@ public:
 
 private:
     std::unique_ptr<Ui::Tayrinti_siparis> ui;
+    bool m_tekrar = false;
 };

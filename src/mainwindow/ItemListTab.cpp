@@ -1,5 +1,6 @@
 #include "ItemListTab.h"
 
+#include "AlternateParts.h"
 #include "BasketLines.h"
 #include "ConnectionRetry.h"
 #include "DSConnection.h"
@@ -17,6 +18,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QTabWidget>
 #include <QScreen>
 #include <QTableView>
@@ -69,6 +71,25 @@ ItemListTab::ItemListTab(Kind kind, const Controls &controls, DSConnection &bagc
         ItemListGrids::setUpCampaigns(*m_grid);
     }
     m_grid->setDataSet(&m_list);
+    m_menu = new QMenu(m_grid);
+    QAction *alternates = m_menu->addAction(QStringLiteral("Muadillerini Göster"));
+    alternates->setObjectName(QStringLiteral("muadiller"));
+    connect(alternates, &QAction::triggered, this, [this] {
+        const int row = m_grid->focusedRow();
+        if (row < 0)
+            return;
+        const QStringList codes = AlternateParts::oemNumbers(m_list, row);
+        if (codes.isEmpty()) {
+            ShowTurkishMessage(QStringLiteral("Bu parçanın OEM numarası yok; muadili aranamaz."),
+                               MessageKind::Information, OkButton, MessageButton::Ok);
+            return;
+        }
+        emit alternatesRequested(m_grid->focusedValue(QStringLiteral("STOK_STOKNO")).toInt(), codes);
+    });
+    connect(m_menu, &QMenu::aboutToShow, this, [this, alternates] {
+        alternates->setEnabled(!AlternateParts::oemNumbers(m_list, m_grid->focusedRow()).isEmpty());
+    });
+    m_grid->setPopupMenu(m_menu);
 
     // The new items grid follows every resize; the campaign grid only while it is not loading.
     connect(m_grid, &DataGrid::resized, this, [this] {

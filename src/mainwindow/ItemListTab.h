@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+class QMenu;
 class QTabWidget;
 class QWidget;
 class TSonucBilgisi;
@@ -38,6 +40,7 @@ public:
 
     Kind kind() const { return m_kind; }
     DataGrid *grid() const { return m_grid; }
+    QMenu *popupMenu() const { return m_menu; }
     bool isLoading() const { return m_loading; }
     /// The list's name after the count in the tab's caption.
     QString captionName() const;
@@ -59,6 +62,8 @@ protected:
 signals:
     /// A load has ended; false when the connection could not be opened or the call failed.
     void loadFinished(bool succeeded);
+    /// "Muadillerini Göster": the stock list is to show the alternates of item stokno.
+    void alternatesRequested(int stokno, const QStringList &oemNumbers);
 
 private:
     void YeniSatirAc(int stokno);
@@ -73,6 +78,7 @@ private:
     DataSet &m_sepet;
     BasketLines &m_basket;
     DataGrid *m_grid = nullptr;
+    QMenu *m_menu = nullptr;
     bool m_loading = false;
 };
 

@@ -15,9 +15,12 @@
 #include "utils.h"
 
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace vorpa {
 
@@ -100,6 +103,9 @@ void PreviousOrdersTab::buildMenu()
     m_menu->addSeparator();
     connect(m_menu->addAction(QStringLiteral("Tüm Siparişler")), &QAction::triggered, this,
             &PreviousOrdersTab::TumSiparisler);
+    m_menu->addSeparator();
+    connect(m_menu->addAction(QStringLiteral("Siparişi Tekrarla")), &QAction::triggered, this,
+            &PreviousOrdersTab::SiparisiTekrarla);
     m_grid->setPopupMenu(m_menu);
 }
 
@@ -147,7 +153,34 @@ void PreviousOrdersTab::SiparisiIncele()
         return;
     ReportErrors([this, idno] {
         const std::unique_ptr<Tayrinti_siparis> window = SiparisAyrintisi(idno.toInt());
+        window->tekrarla->show();
         window->exec();
+        // The detail window is closed before the quick order opens over the main window.
+        if (window->tekrarIstendi() && window->sepet.recordCount() > 0)
+            emit reorderRequested(window->sepet);
+    });
+}
+
+void PreviousOrdersTab::SiparisiTekrarla()
+{
+    const QVariant idno = m_grid->focusedValue(QStringLiteral("IDNO"));
+    if (idno.isNull())
+        return;
+    ReportErrors([this, idno] {
+        std::optional<DataSet> lines;
+        HistoryDetails::OnConnection(m_bagc, [&] {
+            TServerMethods1Client proxy(m_bagc);
+            ResultReader *reader = proxy.SiparisAyrintisi2(m_sbilgi.CARINO(), idno.toInt());
+            lines = reader ? reader->toDataSet() : DataSet();
+        });
+        if (!lines)
+            return;
+        if (lines->recordCount() == 0) {
+            ShowTurkishMessage(QStringLiteral("Siparişte tekrarlanacak satır yok."), MessageKind::Information, OkButton,
+                               MessageButton::Ok);
+            return;
+        }
+        emit reorderRequested(*lines);
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataSet.h"
+
 #include <QObject>
 
 #include <memory>
@@ -14,7 +16,6 @@ class Tayrinti_siparis;
 namespace vorpa {
 
 class DataGrid;
-class DataSet;
 class DSConnection;
 
 /// The "Önceki Siparişler" tab: the customer's previous orders, loaded in the background each
@@ -47,10 +48,14 @@ public:
     std::unique_ptr<Tayrinti_siparis> SiparisAyrintisi(int idno);
     /// "Tüm Siparişler": every order line of the customer.
     void TumSiparisler();
+    /// "Siparişi Tekrarla": fetches the focused order's lines and emits reorderRequested.
+    void SiparisiTekrarla();
 
 signals:
     void loadFinished(bool succeeded);
     void orderBalancesRequested();
+    /// An order's lines to be ordered again; the window opens the quick order with them.
+    void reorderRequested(const vorpa::DataSet &orderLines);
 
 private:
     void buildMenu();

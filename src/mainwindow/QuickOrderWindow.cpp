@@ -5,6 +5,7 @@
 #include "DataGrid.h"
 #include "DataSetUtil.h"
 #include "NumberFormat.h"
+#include "QuickOrderLookup.h"
 #include "QuickOrderMatch.h"
 #include "RemoteError.h"
 #include "XlsxSheetReader.h"
@@ -23,13 +24,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QShortcut>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
-#include <optional>
-#include <vector>
 
 namespace vorpa {
 
@@ -40,23 +37,6 @@ QuickOrderWindow::OpenFileHook &openFileHook()
     static QuickOrderWindow::OpenFileHook hook;
     return hook;
 }
-
-// The lookups wait on the network for most of their time, so they get threads of their own:
-// on the shared pool they would hold the threads the raster painter borrows to fill large areas,
-// and the window would not repaint until they end.
-QThreadPool &lookupPool()
-{
-    static QThreadPool pool;
-    static const bool sized = [] {
-        pool.setMaxThreadCount(QuickOrderWindow::LookupWorkers);
-        return true;
-    }();
-    Q_UNUSED(sized);
-    return pool;
-}
-
-// How many of a search's rows are offered when none of them carries the code exactly.
-constexpr int MaxLooseCandidates = 20;
 
 enum Column { SEC, SATIR, KOD, MIKTAR, BARKOD, ADI, MARKA, DURUM, LISTEFIYAT1, NETFIYAT, TUTAR, ISLEM };
 
@@ -108,54 +88,6 @@ QString inputLine(const QuickOrderLine &line)
 
 } // namespace
 
-// The codes being looked up and what came back; each index is written by one worker only and
-// read by the window after its flag is set.
-struct QuickOrderWindow::Lookup {
-    QStringList codes;
-    QList<int> items;
-    TSonucBilgisi session;
-    std::vector<DataSet> results;
-    std::vector<QList<int>> exact;
-    std::vector<QString> errors;
-    std::unique_ptr<std::atomic<bool>[]> done;
-    std::vector<bool> applied;
-    std::atomic<int> next{0};
-    std::atomic<int> finished{0};
-    std::atomic<bool> cancelled{false};
-    std::atomic<int> workersEnded{0};
-    int workers = 0;
-    QTimer *poll = nullptr;
-};
-
-// The lines being put into the basket, in order, on one connection copy.
-struct QuickOrderWindow::Adding {
-    struct Line {
-        int item = 0;
-        int stokno = 0;
-        QString barkod;
-        QString adi;
-        double miktar = 0;
-        double kdv = 0;
-        double fiyat = 0;
-        int k = 0;
-        double ind[4] = {0, 0, 0, 0};
-        bool uncertain = false;
-        double quantityBefore = -1;
-        // Results.
-        State state = State::Failed;
-        QString reason;
-        bool nowUncertain = false;
-        double nowBefore = -1;
-    };
-    std::vector<Line> lines;
-    TSonucBilgisi session;
-    bool updateExisting = true;
-    std::atomic<int> finished{0};
-    // The basket as the server holds it after the run, fetched once on the worker.
-    std::optional<DataSet> basket;
-    QTimer *poll = nullptr;
-};
-
 void QuickOrderWindow::setOpenFileHook(OpenFileHook hook)
 {
     openFileHook() = std::move(hook);
@@ -191,6 +123,11 @@ QuickOrderWindow::QuickOrderWindow(QWidget *parent, DSConnection &bagc, TSonucBi
     grid.setRowHeight(28);
     grid.setDataSet(&m_preview);
     grid.setLayoutMode(DataGrid::LayoutMode::ByWeight);
+    // A repeated order's item the catalogue no longer offers stands out, so it is not overlooked.
+    grid.setRowColor([this](int row) {
+        const bool gone = row >= 0 && row < m_items.size() && m_items.at(row).state == State::NotInCatalogue;
+        return gone ? QColor(255, 222, 222) : QColor();
+    });
 
     ui->ilerleme->hide();
     ui->iptal->hide();
@@ -277,14 +214,53 @@ void QuickOrderWindow::eslestirClick()
 {
     if (m_busy)
         return;
-    const QList<QuickOrderLine> lines =
-        QuickOrderInput::mergeDuplicates(QuickOrderInput::parseText(ui->yapistirAlani->toPlainText()));
+    match(QuickOrderInput::mergeDuplicates(QuickOrderInput::parseText(ui->yapistirAlani->toPlainText())), {});
+}
+
+void QuickOrderWindow::reorder(const DataSet &orderLines)
+{
+    if (m_busy)
+        return;
+    // An item ordered on several lines comes back as one line of their total.
+    QList<QuickOrderLine> lines;
+    QList<int> stoknos;
+    for (int row = 0; row < orderLines.recordCount(); ++row) {
+        const int stokno = int(numberOf(orderLines, row, "STOKNO"));
+        const double quantity = numberOf(orderLines, row, "MIKTAR");
+        const int at = stokno > 0 ? int(stoknos.indexOf(stokno)) : -1;
+        if (at >= 0) {
+            lines[at].quantity += quantity;
+            continue;
+        }
+        QuickOrderLine line;
+        line.sourceLine = int(lines.size()) + 1;
+        line.code = textOf(orderLines, row, "BARKOD").trimmed();
+        line.quantity = quantity;
+        line.sourceText = line.code;
+        if (line.code.isEmpty() || stokno <= 0)
+            line.error = QStringLiteral("Sipariş satırında stok kodu yok");
+        else if (!(quantity > 0))
+            line.error = QStringLiteral("Sipariş satırında miktar yok");
+        lines << line;
+        stoknos << stokno;
+    }
+    QStringList text;
+    for (const QuickOrderLine &line : std::as_const(lines))
+        text << inputLine(line);
+    setInputText(text.join(QLatin1Char('\n')));
+    match(lines, stoknos);
+}
+
+void QuickOrderWindow::match(const QList<QuickOrderLine> &lines, const QList<int> &stoknos)
+{
     m_items.clear();
-    auto job = std::make_shared<Lookup>();
+    auto job = std::make_shared<QuickOrderLookup>();
     job->session.Kopyala(m_sbilgi);
-    for (const QuickOrderLine &line : lines) {
+    for (int i = 0; i < lines.size(); ++i) {
+        const QuickOrderLine &line = lines.at(i);
         Item item;
         item.line = line;
+        item.stokno = stoknos.value(i);
         if (!line.ok()) {
             item.state = State::Invalid;
             item.reason = line.error;
@@ -294,6 +270,7 @@ void QuickOrderWindow::eslestirClick()
         } else {
             job->codes << QuickOrderMatch::searchText(line.code);
             job->items << int(m_items.size());
+            job->stoknos << item.stokno;
         }
         m_items << item;
     }
@@ -317,15 +294,10 @@ void QuickOrderWindow::eslestirClick()
         emit matchingFinished();
         return;
     }
-    job->results.resize(size_t(count));
-    job->exact.resize(size_t(count));
-    job->errors.resize(size_t(count));
-    job->applied.assign(size_t(count), false);
-    job->done = std::make_unique<std::atomic<bool>[]>(size_t(count));
+    job->prepare();
     m_lookup = job;
     setBusy(true);
 
-    job->workers = qMin(LookupWorkers, count);
     job->poll = new QTimer(this);
     job->poll->setInterval(50);
     connect(job->poll, &QTimer::timeout, this, [this, job] {
@@ -335,46 +307,10 @@ void QuickOrderWindow::eslestirClick()
     });
     job->poll->start();
 
-    for (int w = 0; w < job->workers; ++w) {
-        // The worker holds the only reference, so the connection ends on the thread that used it.
-        lookupPool().start([job, connection = std::shared_ptr<DSConnection>(m_bagc.CloneConnection())]() mutable {
-            TSonucBilgisi session;
-            session.Kopyala(job->session);
-            for (;;) {
-                const int index = job->next.fetch_add(1);
-                if (index >= int(job->codes.size()) || job->cancelled)
-                    break;
-                const size_t at = size_t(index);
-                try {
-                    connection->Open();
-                    DataSet result;
-                    {
-                        TServerMethods1Client proxy(*connection);
-                        result = proxy.VorpaStokAraGetir(job->codes.at(index), &session);
-                    }
-                    QList<int> exact = QuickOrderMatch::exactMatches(result, job->codes.at(index));
-                    if (exact.isEmpty()) {
-                        for (int row = 0; row < result.recordCount() && row < MaxLooseCandidates; ++row)
-                            exact << row;
-                        job->errors[at] = QStringLiteral("loose");
-                    }
-                    job->results[at] = QuickOrderMatch::rowsOf(result, exact);
-                    job->exact[at] = exact;
-                } catch (const std::exception &error) {
-                    job->errors[at] = QStringLiteral("Hata: ") + QString::fromUtf8(error.what());
-                }
-                job->done[at].store(true, std::memory_order_release);
-                job->finished.fetch_add(1);
-            }
-            // The socket belongs to this thread; it goes here, before the window hears of the end.
-            connection->Close();
-            connection.reset();
-            job->workersEnded.fetch_add(1);
-        });
-    }
+    QuickOrderLookup::start(job, m_bagc, LookupWorkers);
 }
 
-void QuickOrderWindow::applyLookups(const std::shared_ptr<Lookup> &job)
+void QuickOrderWindow::applyLookups(const std::shared_ptr<QuickOrderLookup> &job)
 {
     QList<int> arrived;
     for (int i = 0; i < int(job->codes.size()); ++i)
@@ -407,21 +343,23 @@ void QuickOrderWindow::BatchedRows::end()
         m_window.ui->onizleme->setFocusedRow(m_focused);
 }
 
-void QuickOrderWindow::lookupDone(const std::shared_ptr<Lookup> &job, int index)
+void QuickOrderWindow::lookupDone(const std::shared_ptr<QuickOrderLookup> &job, int index)
 {
     const size_t at = size_t(index);
     job->applied[at] = true;
     Item &item = m_items[job->items.at(index)];
-    const QString &note = job->errors[at];
+    const QuickOrderLookup::Outcome outcome = job->outcomes[at];
     item.candidates = std::move(job->results[at]);
     item.chosen = -1;
     item.ticked = false;
-    if (note.startsWith(QLatin1String("Hata: "))) {
+    if (outcome == QuickOrderLookup::Outcome::Failed) {
         item.state = State::LookupFailed;
-        item.reason = note.mid(6);
+        item.reason = job->errors[at];
+    } else if (outcome == QuickOrderLookup::Outcome::NotInCatalogue) {
+        item.state = State::NotInCatalogue;
     } else if (item.candidates.recordCount() == 0) {
         item.state = State::NotFound;
-    } else if (note.isEmpty() && item.candidates.recordCount() == 1) {
+    } else if (outcome == QuickOrderLookup::Outcome::Exact && item.candidates.recordCount() == 1) {
         item.state = State::Ready;
         item.chosen = 0;
         item.ticked = true;
@@ -433,7 +371,7 @@ void QuickOrderWindow::lookupDone(const std::shared_ptr<Lookup> &job, int index)
         refreshChoice();
 }
 
-void QuickOrderWindow::lookupsEnded(const std::shared_ptr<Lookup> &job)
+void QuickOrderWindow::lookupsEnded(const std::shared_ptr<QuickOrderLookup> &job)
 {
     applyLookups(job);
     // Codes a cancel left unsearched say so instead of waiting for ever.
@@ -510,6 +448,7 @@ QString QuickOrderWindow::stateText(const Item &item)
     case State::Ready: return QStringLiteral("Hazır");
     case State::NeedsChoice: return QStringLiteral("Seçim gerekli");
     case State::NotFound: return QStringLiteral("Bulunamadı");
+    case State::NotInCatalogue: return QStringLiteral("Katalogda artık yok");
     case State::Invalid:
     case State::LookupFailed:
     case State::Failed: return QStringLiteral("Hata: ") + item.reason;
@@ -570,7 +509,7 @@ void QuickOrderWindow::refreshSummary()
     for (const Item &item : std::as_const(m_items)) {
         ticked += item.ticked ? 1 : 0;
         choice += item.state == State::NeedsChoice ? 1 : 0;
-        notFound += item.state == State::NotFound ? 1 : 0;
+        notFound += (item.state == State::NotFound || item.state == State::NotInCatalogue) ? 1 : 0;
         errors += (item.state == State::Invalid || item.state == State::LookupFailed || item.state == State::Failed) ? 1 : 0;
     }
     if (!m_items.isEmpty())
@@ -598,7 +537,7 @@ void QuickOrderWindow::sepeteEkleClick()
 {
     if (m_busy)
         return;
-    auto job = std::make_shared<Adding>();
+    auto job = std::make_shared<QuickOrderAdding>();
     job->session.Kopyala(m_sbilgi);
     job->updateExisting = ui->guncelle->isChecked();
     for (int i = 0; i < m_items.size(); ++i) {
@@ -607,7 +546,7 @@ void QuickOrderWindow::sepeteEkleClick()
             continue;
         const DataSet &c = item.candidates;
         const int r = item.chosen;
-        Adding::Line line;
+        QuickOrderAdding::Line line;
         line.item = i;
         line.stokno = int(numberOf(c, r, "STOK_STOKNO"));
         line.barkod = textOf(c, r, "BARKOD");
@@ -637,110 +576,13 @@ void QuickOrderWindow::sepeteEkleClick()
     job->poll->start();
 
     StartAsync([job, connection = std::shared_ptr<DSConnection>(m_bagc.CloneConnection())]() mutable {
-        struct BasketLine {
-            int sirano = 0;
-            double miktar = 0;
-            double fiyat = 0;
-            QString barkod;
-            QString stokadi;
-            double kdv = 0;
-            double ind[4] = {0, 0, 0, 0};
-        };
-        const int carino = job->session.CARINO();
-        QHash<int, BasketLine> basket;
-        bool basketKnown = false;
-        auto loadBasket = [&] {
-            connection->Open();
-            DataSet rows;
-            {
-                TServerMethods1Client proxy(*connection);
-                rows = proxy.SepetVer2(carino);
-            }
-            basket.clear();
-            for (int row = 0; row < rows.recordCount(); ++row) {
-                BasketLine line;
-                line.sirano = int(numberOf(rows, row, "SIRANO"));
-                line.miktar = numberOf(rows, row, "MIKTAR");
-                line.fiyat = numberOf(rows, row, "BIRIMFIYAT");
-                line.barkod = textOf(rows, row, "BARKOD");
-                line.stokadi = textOf(rows, row, "STOKADI");
-                line.kdv = numberOf(rows, row, "KDV");
-                line.ind[0] = numberOf(rows, row, "INDIRIMORANI1");
-                line.ind[1] = numberOf(rows, row, "INDIRIMORANI2");
-                line.ind[2] = numberOf(rows, row, "INDIRIMORANI3");
-                line.ind[3] = numberOf(rows, row, "INDIRIMORANI4");
-                basket.insert(int(numberOf(rows, row, "STOKNO")), line);
-            }
-            basketKnown = true;
-        };
-
-        for (Adding::Line &line : job->lines) {
-            double before = -1;
-            bool sent = false;
-            try {
-                if (!basketKnown)
-                    loadBasket();
-                const auto existing = basket.constFind(line.stokno);
-                before = existing == basket.constEnd() ? -1 : existing->miktar;
-                if (line.uncertain && existing != basket.constEnd()
-                    && (line.quantityBefore < 0 || existing->miktar >= line.quantityBefore + line.miktar)) {
-                    // The last attempt did reach the server before its answer was lost.
-                    line.state = line.quantityBefore < 0 ? State::Added : State::Updated;
-                } else if (existing != basket.constEnd() && !job->updateExisting) {
-                    line.state = State::Skipped;
-                } else {
-                    connection->Open();
-                    TServerMethods1Client proxy(*connection);
-                    int answer = 0;
-                    sent = true;
-                    if (existing != basket.constEnd()) {
-                        const BasketLine &b = *existing;
-                        answer = proxy.SepetGuncelle2(&job->session, carino, 0, b.barkod, b.stokadi, b.miktar + line.miktar,
-                                                      b.kdv, b.fiyat, b.ind[0], job->session.Sirano(), b.sirano, b.ind[1],
-                                                      b.ind[2], b.ind[3]);
-                    } else {
-                        answer = proxy.SepetEkle2(&job->session, carino, line.stokno, line.barkod, line.adi, line.miktar,
-                                                  line.kdv, line.fiyat, line.ind[0], job->session.Sirano(), line.k,
-                                                  line.ind[1], line.ind[2], line.ind[3]);
-                    }
-                    if (answer == 1) {
-                        line.state = existing != basket.constEnd() ? State::Updated : State::Added;
-                        // Another code of this list may name the same item: the basket is read anew then.
-                        basketKnown = false;
-                    } else {
-                        line.state = State::Failed;
-                        line.reason = QStringLiteral("Sunucu satırı kabul etmedi");
-                    }
-                }
-            } catch (const RemoteError &error) {
-                line.state = State::Failed;
-                line.reason = error.text();
-                line.nowUncertain = sent && !error.isServerFailure();
-                line.nowBefore = before;
-                basketKnown = false;
-            } catch (const std::exception &error) {
-                line.state = State::Failed;
-                line.reason = QString::fromUtf8(error.what());
-            }
-            job->finished.fetch_add(1);
-        }
-        const bool changed = std::any_of(job->lines.begin(), job->lines.end(), [](const Adding::Line &line) {
-            return line.state == State::Added || line.state == State::Updated;
-        });
-        if (changed) {
-            try {
-                job->basket = BasketLines::SepetiGetir(*connection, carino);
-            } catch (const std::exception &) {
-                // The basket copy stays as it was; the lines themselves are in.
-            }
-        }
-        // The socket belongs to this thread; the connection ends here.
-        connection->Close();
+        QuickOrderAdding::run(*job, *connection);
+        // The connection ends on the thread that used it.
         connection.reset();
     })->Await([this, job] { addingEnded(job); }, this);
 }
 
-void QuickOrderWindow::addingEnded(const std::shared_ptr<Adding> &job)
+void QuickOrderWindow::addingEnded(const std::shared_ptr<QuickOrderAdding> &job)
 {
     job->poll->stop();
     job->poll->deleteLater();
@@ -750,7 +592,7 @@ void QuickOrderWindow::addingEnded(const std::shared_ptr<Adding> &job)
     int skipped = 0;
     int failed = 0;
     BatchedRows batch(*this, job->lines.size() > 1);
-    for (const Adding::Line &line : job->lines) {
+    for (const QuickOrderAdding::Line &line : job->lines) {
         Item &item = m_items[line.item];
         item.state = line.state;
         item.reason = line.reason;

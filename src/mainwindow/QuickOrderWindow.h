@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataSet.h"
+#include "QuickOrderAdding.h"
 #include "QuickOrderInput.h"
 
 #include <QDialog>
@@ -17,6 +18,7 @@ class QuickOrderWindow;
 namespace vorpa {
 
 class DSConnection;
+struct QuickOrderLookup;
 
 /// "Hızlı Sipariş": fills the basket from a reorder list pasted or opened from a CSV or Excel
 /// file. Each code is looked up with the stock search in the background, the user settles the
@@ -26,7 +28,7 @@ class QuickOrderWindow : public QDialog {
     Q_OBJECT
 
 public:
-    enum class State { Waiting, Ready, NeedsChoice, NotFound, Invalid, LookupFailed, Added, Updated, Skipped, Failed };
+    using State = QuickOrderState;
 
     /// One line of the preview: what was read, the items it may name and what became of it.
     struct Item {
@@ -39,6 +41,7 @@ public:
         // The last attempt broke off without an answer: the line may or may not be in the basket.
         bool uncertain = false;
         double basketQuantityBefore = -1; // the item's basket quantity before that attempt (-1: none)
+        int stokno = 0;        // the item a repeated order names; 0 for a pasted code
     };
 
     /// Lookups run on this many connection copies at once.
@@ -56,6 +59,9 @@ public:
     void openFile(const QString &path);
     /// Reads the input into the preview and looks every code up in the background.
     void eslestirClick();
+    /// "Siparişi Tekrarla": an order's lines (as the order detail gives them) matched to their
+    /// own items at today's prices and rates; an item the catalogue no longer offers is marked.
+    void reorder(const DataSet &orderLines);
     void iptalClick();
     /// Adds or updates the ticked lines in the background, then reloads the basket once.
     void sepeteEkleClick();
@@ -85,10 +91,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    struct Lookup;
-    struct Adding;
-
     void dosyaAcClick();
+    void match(const QList<QuickOrderLine> &lines, const QList<int> &stoknos);
     void pasteClipboard();
     // Many row changes reach the grid as one: the dataset's controls are off meanwhile.
     class BatchedRows {
@@ -106,10 +110,10 @@ private:
         int m_focused;
     };
 
-    void applyLookups(const std::shared_ptr<Lookup> &job);
-    void lookupDone(const std::shared_ptr<Lookup> &job, int index);
-    void lookupsEnded(const std::shared_ptr<Lookup> &job);
-    void addingEnded(const std::shared_ptr<Adding> &job);
+    void applyLookups(const std::shared_ptr<QuickOrderLookup> &job);
+    void lookupDone(const std::shared_ptr<QuickOrderLookup> &job, int index);
+    void lookupsEnded(const std::shared_ptr<QuickOrderLookup> &job);
+    void addingEnded(const std::shared_ptr<QuickOrderAdding> &job);
     void refreshRow(int item);
     void refreshChoice();
     void refreshSummary();
@@ -121,7 +125,7 @@ private:
     DataSet &m_sepet;
     QList<Item> m_items;
     DataSet m_preview;
-    std::shared_ptr<Lookup> m_lookup;
+    std::shared_ptr<QuickOrderLookup> m_lookup;
     bool m_busy = false;
     bool m_adding = false;
     int m_focused = -1;

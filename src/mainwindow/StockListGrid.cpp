@@ -1,6 +1,7 @@
 #include "StockListGrid.h"
 
 #include "DataGrid.h"
+#include "GridLayoutMemory.h"
 #include "PriceInfoCell.h"
 
 namespace vorpa {
@@ -86,9 +87,15 @@ void StockListGrid::layOut(DataGrid &grid, int windowWidth)
 {
     const bool wide = windowWidth > WideWindowLimit;
     grid.beginUpdate();
+    // A column the user showed or hid himself stays as he chose; one a role rule withdrew
+    // (the campaign price for role 4) stays hidden.
+    const auto show = [&grid](const QString &key, bool byWidth) {
+        if (grid.isColumnOffered(key))
+            grid.setColumnVisible(key, GridLayoutMemory::userShown(grid, key).value_or(byWidth));
+    };
     for (const char *field : PriceColumns)
-        grid.setColumnVisible(QString::fromLatin1(field), wide);
-    grid.setColumnVisible(PriceInfoColumn, !wide);
+        show(QString::fromLatin1(field), wide);
+    show(PriceInfoColumn, !wide);
     grid.setRowHeight(wide ? 60 : 100);
     grid.layoutByWeight();
     if (!wide) {

@@ -1,5 +1,6 @@
 #include "StockListTab.h"
 
+#include "AlternateParts.h"
 #include "BasketLines.h"
 #include "ConnectionRetry.h"
 #include "DSConnection.h"
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <stdexcept>
 
 namespace vorpa {
 
@@ -34,6 +36,16 @@ struct SearchJob {
     TSonucBilgisi session;
     std::unique_ptr<DSConnection> connection;
     DataSet previous; // the last result, freed by the worker rather than the user-interface thread
+    DataSet result;
+    bool failed = true;
+};
+
+// The OEM number searches behind "Muadillerini Göster".
+struct AlternatesJob {
+    QStringList codes;
+    int stokno = 0;
+    TSonucBilgisi session;
+    std::unique_ptr<DSConnection> connection;
     DataSet result;
     bool failed = true;
 };
@@ -50,6 +62,12 @@ StockListTab::StockListTab(const Controls &controls, DSConnection &bagc, TSonucB
     layout->addWidget(m_grid);
     StockListGrid::setUp(*m_grid);
     m_grid->setDataSet(&m_stok);
+    m_grid->setRowColor([this](int row) {
+        const int column = m_stok.fieldIndex(QStringLiteral("STOK_STOKNO"));
+        const bool marked = m_marked > 0 && column >= 0 && row >= 0 && row < m_stok.recordCount()
+            && m_stok.value(row, column).toInt() == m_marked;
+        return marked ? MarkedRowColor : QColor();
+    });
     buildMenu();
 
     connect(m_grid, &DataGrid::resized, this, [this] {
@@ -81,6 +99,14 @@ void StockListTab::buildMenu()
     m_menu->addSeparator();
     connect(m_menu->addAction(QStringLiteral("Stok Hareketleri")), &QAction::triggered, this,
             &StockListTab::StokHareketleri);
+    m_menu->addSeparator();
+    m_alternates = m_menu->addAction(QStringLiteral("Muadillerini Göster"));
+    m_alternates->setObjectName(QStringLiteral("muadiller"));
+    connect(m_alternates, &QAction::triggered, this, &StockListTab::MuadilleriGoster);
+    // Offered only for an item with an OEM number to search for.
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        m_alternates->setEnabled(!AlternateParts::oemNumbers(m_stok, m_grid->focusedRow()).isEmpty());
+    });
     m_grid->setPopupMenu(m_menu);
 }
 
@@ -99,6 +125,7 @@ void StockListTab::Ara()
     if (m_searching || !m_controls.araedit->isEnabled())
         return;
     m_searching = true;
+    m_marked = 0;
     makeActive();
     m_controls.araedit->setEnabled(false);
     m_controls.gifstokara->show();
@@ -170,6 +197,7 @@ void StockListTab::Temizle()
         m_stok.clearRows();
         setCaption(Caption);
     }
+    m_marked = 0;
     makeActive();
     m_grid->clearFilters();
     m_controls.araedit->clear();
@@ -179,6 +207,7 @@ void StockListTab::Temizle()
 
 void StockListTab::CariDegisti()
 {
+    m_marked = 0;
     if (m_stok.isActive())
         m_stok.clearRows();
     setCaption(QStringLiteral("0=") + Caption);
@@ -230,6 +259,87 @@ void StockListTab::StokHareketleri()
 void StockListTab::Yerlestir()
 {
     StockListGrid::layOut(*m_grid, m_controls.window->width());
+}
+
+void StockListTab::MuadilleriGoster()
+{
+    const int row = m_grid->focusedRow();
+    if (row < 0)
+        return;
+    MuadilleriAra(focusedStockNo(), AlternateParts::oemNumbers(m_stok, row));
+}
+
+void StockListTab::MuadilleriAra(int stokno, const QStringList &codes)
+{
+    if (m_searching || !m_controls.araedit->isEnabled())
+        return;
+    if (codes.isEmpty()) {
+        ShowTurkishMessage(QStringLiteral("Bu parçanın OEM numarası yok; muadili aranamaz."), MessageKind::Information,
+                           OkButton, MessageButton::Ok);
+        return;
+    }
+    m_searching = true;
+    m_controls.araedit->setEnabled(false);
+    m_controls.gifstokara->show();
+
+    auto job = std::make_shared<AlternatesJob>();
+    job->codes = codes;
+    job->stokno = stokno;
+    job->session.Kopyala(m_sbilgi);
+    job->connection = m_bagc.CloneConnection();
+    StartAsync([job] {
+        try {
+            if (!OpenConnectionWithRetry(*job->connection, 0))
+                return;
+            QList<DataSet> results;
+            {
+                TServerMethods1Client proxy(*job->connection);
+                for (const QString &code : std::as_const(job->codes)) {
+                    results << proxy.VorpaStokAraGetir(code, &job->session);
+                    if (results.constLast().fieldIndex(QStringLiteral("IND1")) < 0)
+                        throw std::runtime_error("not a stock list");
+                }
+            }
+            job->connection->Close();
+            job->result = AlternateParts::merge(results, job->codes, job->stokno);
+            SetFloatDisplayFormat(job->result);
+            job->failed = false;
+        } catch (const std::exception &) {
+            job->failed = true;
+        }
+        job->connection.reset();
+    })->Await(
+        [this, job] {
+            m_controls.araedit->setEnabled(true);
+            m_controls.gifstokara->hide();
+            m_searching = false;
+            if (job->failed) {
+                // The list the dealer was looking at stays.
+                ShowTurkishMessage(ConnectionFailedText, MessageKind::Error, OkButton, MessageButton::Ok);
+                emit searchFinished(false);
+                return;
+            }
+            const int column = job->result.fieldIndex(QStringLiteral("STOK_STOKNO"));
+            int others = 0;
+            for (int row = 0; row < job->result.recordCount(); ++row)
+                others += job->result.value(row, column).toInt() != job->stokno ? 1 : 0;
+            if (others == 0) {
+                ShowTurkishMessage(QStringLiteral("Bu parçanın muadili bulunamadı."), MessageKind::Information, OkButton,
+                                   MessageButton::Ok);
+                emit searchFinished(true);
+                return;
+            }
+            m_grid->setDataSet(nullptr);
+            m_grid->clearFilters();
+            m_stok = std::move(job->result);
+            m_marked = job->stokno;
+            m_grid->setDataSet(&m_stok);
+            setCaption(QString::number(m_stok.recordCount()) + QLatin1Char('=') + Caption);
+            makeActive();
+            m_grid->setFocusedRow(0);
+            emit searchFinished(true);
+        },
+        this);
 }
 
 } // namespace vorpa

@@ -2,8 +2,11 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QColor>
 
 class QAbstractButton;
+class QAction;
 class QLineEdit;
 class QMenu;
 class QTabWidget;
@@ -60,6 +63,16 @@ public:
     void StokHareketleri();
     /// The grid's layout for the window's width (only while the search field is enabled).
     void Yerlestir();
+    /// "Muadillerini Göster": the focused item's alternates (see MuadilleriAra).
+    void MuadilleriGoster();
+    /// Searches each OEM number in codes with the stock search in the background and lists the
+    /// items that carry one of them, in stock first, with the item stokno first and marked. An
+    /// item without OEM numbers, or without an alternate, leaves the list as it was and says so.
+    void MuadilleriAra(int stokno, const QStringList &codes);
+    /// The item whose alternates the list shows (its row is marked); 0 after any other search.
+    int markedStockNo() const { return m_marked; }
+    /// The background of the marked item's row.
+    static inline const QColor MarkedRowColor{255, 228, 160};
 
 signals:
     /// A search has ended and its result (or failure) is shown.
@@ -79,6 +92,8 @@ private:
     DataGrid *m_grid = nullptr;
     QMenu *m_menu = nullptr;
     bool m_searching = false;
+    int m_marked = 0;
+    QAction *m_alternates = nullptr;
 };
 
 } // namespace vorpa

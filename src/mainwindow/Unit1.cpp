@@ -6,7 +6,9 @@
 #include "BasketTab.h"
 #include "DataGrid.h"
 #include "gifresim.h"
+#include "Folders.h"
 #include "GridIcons.h"
+#include "GridLayoutMemory.h"
 #include "ItemListTab.h"
 #include "Marquee.h"
 #include "OpeningAdvertisement.h"
@@ -109,6 +111,9 @@ TForm1::TForm1(QWidget *parent)
     FVirtualPos = new vorpa::VirtualPosTab({ui->sPageControl1, ui->ss, ui->sstoklistesi}, *FBagc, *FSbilgi, this);
     connect(FPreviousOrders, &vorpa::PreviousOrdersTab::orderBalancesRequested, this,
             [this] { Tbakiyesiparisler::SiparisBakiyeleriniz(this, *FBagc, *FSbilgi); });
+    connect(FPreviousOrders, &vorpa::PreviousOrdersTab::reorderRequested, this, &TForm1::SiparisiTekrarla);
+    for (vorpa::ItemListTab *list : {FNewItems, FCampaigns})
+        connect(list, &vorpa::ItemListTab::alternatesRequested, FStockList, &vorpa::StockListTab::MuadilleriAra);
     connect(ui->musteritus, &QPushButton::clicked, this, &TForm1::musteritusClick);
     connect(FBasketTab, &vorpa::BasketTab::quickOrderRequested, this, [this] { HizliSiparis(); });
     // Ctrl+Shift+V anywhere pastes the clipboard's list into the quick order.
@@ -299,7 +304,24 @@ bool TForm1::LoginAndApplyRole()
         return false;
     }
     ApplyRoleRules();
+    RememberGridLayouts(SettingsFolder());
     return true;
+}
+
+void TForm1::RememberGridLayouts(const QString &folder)
+{
+    if (FLayoutsRemembered)
+        return;
+    FLayoutsRemembered = true;
+    const QString path = folder + QLatin1Char('/') + vorpa::GridLayoutMemory::FileName;
+    const QString user = FSbilgi->ADI();
+    const std::pair<vorpa::DataGrid *, const char *> grids[] = {
+        {FStockList->cxGrid1(), "stokListesi"},         {FBasketTab->cxGrid2(), "sepet"},
+        {FNewItems->grid(), "yeniStoklar"},             {FCampaigns->grid(), "kampanyali"},
+        {FPreviousOrders->cxGrid3(), "oncekiSiparisler"}, {FStatement->cxGrid5(), "cariEkstre"},
+    };
+    for (const auto &[grid, key] : grids)
+        vorpa::GridLayoutMemory::attach(*grid, path, user, QString::fromLatin1(key));
 }
 
 void TForm1::ApplyRoleRules()
@@ -391,6 +413,15 @@ void TForm1::HizliSiparis(const QString &text)
         window.setInputText(text);
     window.exec();
     // What went into the basket shows at once when the basket is in front.
+    if (ui->sPageControl1->currentWidget() == ui->ssepet)
+        FBasketTab->Goster();
+}
+
+void TForm1::SiparisiTekrarla(const vorpa::DataSet &orderLines)
+{
+    vorpa::QuickOrderWindow window(this, *FBagc, *FSbilgi, sepet);
+    window.reorder(orderLines);
+    window.exec();
     if (ui->sPageControl1->currentWidget() == ui->ssepet)
         FBasketTab->Goster();
 }

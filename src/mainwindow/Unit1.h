@@ -66,6 +66,9 @@ public:
 
     // Adapts the window's controls to the session's role code.
     void ApplyRoleRules();
+    // The tab grids remember what the logged-in user changes in their layouts, in the layouts
+    // file of folder; what is remembered is laid over the role rules' layout now. Once only.
+    void RememberGridLayouts(const QString &folder);
     // Starts the start-up feeds; the opening advertisement follows when they are done.
     void StartFeeds();
     // The header labels from the session record.
@@ -76,6 +79,8 @@ public:
     void musteritusClick();
     /// "Hızlı Sipariş": a pasted or opened reorder list into the basket; text starts the input.
     void HizliSiparis(const QString &text = QString());
+    /// "Siparişi Tekrarla": a previous order's lines in the quick order, matched to their items.
+    void SiparisiTekrarla(const vorpa::DataSet &orderLines);
 
     // Basket line operations shared by the lists.
     bool SepetiYenile();
@@ -123,6 +128,7 @@ private:
     vorpa::ItemListTab *FCampaigns = nullptr;
     vorpa::AnnouncementsTab *FAnnouncements = nullptr;
     vorpa::PreviousOrdersTab *FPreviousOrders = nullptr;
+    bool FLayoutsRemembered = false;
     vorpa::AccountStatementTab *FStatement = nullptr;
     vorpa::VirtualPosTab *FVirtualPos = nullptr;
     QMenu *FGeneralMenu = nullptr;

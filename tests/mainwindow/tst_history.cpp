@@ -373,7 +373,8 @@ private slots:
         QStringList entries;
         for (QAction *a : h.orders->poponceki()->actions())
             entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(entries, (QStringList{"Siparişi İncele", "-", "Sipariş Bakiyeleriniz", "-", "Tüm Siparişler"}));
+        QCOMPARE(entries, (QStringList{"Siparişi İncele", "-", "Sipariş Bakiyeleriniz", "-", "Tüm Siparişler", "-",
+                                       "Siparişi Tekrarla"}));
         QSignalSpy balances(h.orders.get(), &vorpa::PreviousOrdersTab::orderBalancesRequested);
         h.orders->siparisBakiyeleri()->trigger();
         QCOMPARE(balances.count(), 1);
@@ -394,6 +395,37 @@ private slots:
         const std::unique_ptr<Tayrinti_siparis> withNote = h.orders->SiparisAyrintisi(noted);
         QVERIFY(withNote->_bizim->toPlainText().contains(QStringLiteral("----------------------\nSatıcı Notu:\n")));
 
+        // "Siparişi Tekrarla", from the menu and from the detail window's button, hands the
+        // focused order's lines on; closing the detail window hands on nothing.
+        h.orders->cxGrid3()->setFocusedRow(0);
+        const int focusedOrder = h.orders->cxGrid3()->focusedValue(QStringLiteral("IDNO")).toInt();
+        const int focusedLines = m_server->store().scalar(
+            QStringLiteral("SELECT COUNT(*) FROM siparis_satir WHERE SIPARISNO = ?"), {focusedOrder}).toInt();
+        QVERIFY(focusedLines > 0);
+        QSignalSpy reorder(h.orders.get(), &vorpa::PreviousOrdersTab::reorderRequested);
+        QAction *again = h.orders->poponceki()->actions().constLast();
+        again->trigger();
+        QCOMPARE(reorder.count(), 1);
+        QCOMPARE(reorder.at(0).at(0).value<vorpa::DataSet>().recordCount(), focusedLines);
+        bool buttonShown = false;
+        {
+            ModalWatch pressAgain([&](QDialog &d) {
+                if (auto *detail = qobject_cast<Tayrinti_siparis *>(&d)) {
+                    buttonShown = detail->tekrarla->isVisible();
+                    detail->tekrarla->click();
+                }
+            });
+            h.orders->SiparisiIncele();
+        }
+        QVERIFY(buttonShown);
+        QCOMPARE(reorder.count(), 2);
+        QCOMPARE(reorder.at(1).at(0).value<vorpa::DataSet>().recordCount(), focusedLines);
+        {
+            ModalWatch closeOnly;
+            h.orders->SiparisiIncele();
+        }
+        QCOMPARE(reorder.count(), 2);
+
         // Double-click opens the focused order modally; "Tüm Siparişler" every order line.
         int shownLines = -1;
         ModalWatch watch([&](QDialog &d) {
@@ -405,6 +437,7 @@ private slots:
         QVERIFY(shownLines > 0);
         h.orders->TumSiparisler();
         QCOMPARE(watch.seen(), (QStringList{"Tayrinti_siparis", "Ttumsiparisler"}));
+
     }
 
     void statementWithDocuments()

@@ -23,8 +23,10 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSet>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSpinBox>
@@ -634,6 +636,46 @@ private slots:
         if (campaigns)
             QTRY_VERIFY_WITH_TIMEOUT(!form.campaigns().isLoading(), 60000);
         QVERIFY(messages.requests.isEmpty());
+    }
+
+    // "Muadillerini Göster" on a new item lists the parts of other brands that share its OEM
+    // number in the stock list tab, the new item first and marked.
+    void alternatesFromTheNewItems()
+    {
+        vorpa::Store &store = m_server->store();
+        const int leader = store.scalar(QStringLiteral(
+            "SELECT MIN(s.STOKNO) FROM stok s WHERE s.OEMNO <> '' AND s.K >= 0"
+            " AND (SELECT COUNT(*) FROM stok t WHERE t.OEMNO = s.OEMNO) >= 2")).toInt();
+        QVERIFY(leader > 0);
+        const int wasNew = store.scalar(QStringLiteral("SELECT Y FROM stok WHERE STOKNO = ?"), {leader}).toInt();
+        store.run(QStringLiteral("UPDATE stok SET Y = 1 WHERE STOKNO = ?"), {leader});
+        const auto restore = qScopeGuard([&] { store.run(QStringLiteral("UPDATE stok SET Y = ? WHERE STOKNO = ?"), {wasNew, leader}); });
+        const int group = store.scalar(QStringLiteral(
+            "SELECT COUNT(*) FROM stok WHERE OEMNO = (SELECT OEMNO FROM stok WHERE STOKNO = ?)"), {leader}).toInt();
+
+        TForm1 form;
+        m_server->pointAt(form.bagc());
+        form.sbilgi().Kopyala(m_dealer);
+        form.ApplyRoleRules();
+        form.show();
+        QVERIFY(showAndWait(form, "syeniler", form.newItems()));
+        vorpa::DataGrid *grid = form.newItems().grid();
+        const int row = rowOf(*grid->dataSet(), "STOK_STOKNO", leader);
+        QVERIFY(row >= 0);
+        grid->setFocusedRow(row);
+        QStringList entries;
+        for (QAction *a : form.newItems().popupMenu()->actions())
+            entries << a->text();
+        QCOMPARE(entries, QStringList{QStringLiteral("Muadillerini Göster")});
+        QSignalSpy finished(&form.stockList(), &vorpa::StockListTab::searchFinished);
+        form.newItems().popupMenu()->actions().constFirst()->trigger();
+        QVERIFY(finished.wait(60000));
+        QVERIFY(finished.first().first().toBool());
+        QCOMPARE(form.sPageControl1()->currentWidget(), page(form, "sstoklistesi"));
+        QCOMPARE(form.stockList().markedStockNo(), leader);
+        QCOMPARE(form.stok.recordCount(), group);
+        QCOMPARE(form.stok.intValue(0, form.stok.fieldIndex(QStringLiteral("STOK_STOKNO"))), leader);
+        QCOMPARE(caption(form, "sstoklistesi"), QStringLiteral("%1=Stok Listesi").arg(group));
     }
 
     // The screen's width decides, not the window's: a wide screen lays the new items and the

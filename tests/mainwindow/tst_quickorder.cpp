@@ -3,6 +3,7 @@
 #include "Unit1.h"
 #include "DSConnection.h"
 #include "DataSet.h"
+#include "PreviousOrdersTab.h"
 #include "QuickOrderMatch.h"
 #include "QuickOrderWindow.h"
 #include "ReferenceServer.h"
@@ -17,6 +18,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QShortcut>
 #include <QTimer>
@@ -26,6 +28,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <memory>
 
 using namespace vorpa;
 using State = QuickOrderWindow::State;
@@ -104,6 +109,33 @@ struct Harness {
     const QuickOrderWindow::Item &item(int i) const { return window->items().at(i); }
 };
 
+// A reference server whose catalogue no longer offers the item withdrawn names: the stock search
+// leaves it out, while old orders still name it.
+ReferenceServer::Customise withdrawing(std::shared_ptr<std::atomic<int>> withdrawn)
+{
+    return [withdrawn](vorpa::Dispatcher &dispatcher, ServerMethods1 &methods) {
+        dispatcher.registerOperation(QStringLiteral("VorpaStokAraGetir"), [withdrawn, &methods](const vorpa::CallParams &p) {
+            const DataSet rows = methods.VorpaStokAraGetir(p.string(0), p.record<TSonucBilgisi>(1).get()).toDataSet();
+            QList<int> kept;
+            const int stokno = rows.fieldIndex(QStringLiteral("STOK_STOKNO"));
+            for (int row = 0; row < rows.recordCount(); ++row)
+                if (rows.value(row, stokno).toInt() != withdrawn->load())
+                    kept << row;
+            return vorpa::CallResult::packet(QuickOrderMatch::rowsOf(rows, kept));
+        });
+    };
+}
+
+// The lines of an order of the customer, as the order detail fetches them.
+DataSet orderLines(ReferenceServer &server, int carino, int order)
+{
+    vorpa::DSConnection bagc;
+    server.pointAt(bagc);
+    bagc.Open();
+    TServerMethods1Client proxy(bagc);
+    return proxy.SiparisAyrintisi2(carino, order)->toDataSet();
+}
+
 } // namespace
 
 class tst_QuickOrder : public QObject {
@@ -118,9 +150,13 @@ private slots:
     void anItemAlreadyInTheBasketIsUpdatedOrSkipped();
     void aServerThatGoesAwayLeavesConfirmedLinesAndFailsTheRest();
     void theBasketButtonAndTheShortcutOpenIt();
+    void aRepeatedOrderComesBackAtTodaysTermsWithAWithdrawnItemMarked();
+    void thePreviousOrdersMenuOpensTheRepeatedOrder();
     // The README's picture of the preview, made only when asked:
     //     VORPA_SCREENSHOT_DIR=docs/screenshots xvfb-run -a build/tests/mainwindow/tst_quickorder screenshot
     void screenshot();
+    //     VORPA_SCREENSHOT_DIR=docs/screenshots build/tests/mainwindow/tst_quickorder reorderScreenshot
+    void reorderScreenshot();
 
 private:
     QStringList m_messages;
@@ -383,6 +419,118 @@ void tst_QuickOrder::theBasketButtonAndTheShortcutOpenIt()
     QCOMPARE(opened, (QStringList{QString(), QStringLiteral("AB-100\t2")}));
 }
 
+void tst_QuickOrder::aRepeatedOrderComesBackAtTodaysTermsWithAWithdrawnItemMarked()
+{
+    auto withdrawn = std::make_shared<std::atomic<int>>(0);
+    ReferenceServer server(withdrawing(withdrawn));
+    Harness h(server);
+    const int carino = h.sbilgi.CARINO();
+    server.store().run(QStringLiteral("DELETE FROM sepet WHERE CARINO = ?"), {carino});
+
+    // An order of five lines: the customer's first order, its lines naming five catalogue items.
+    const QList<StockItem> items = catalogue(server, 5);
+    QCOMPARE(items.size(), 5);
+    const int order = server.store().scalar(QStringLiteral("SELECT MIN(IDNO) FROM siparis WHERE CARINO = ?"), {carino}).toInt();
+    QVERIFY(order > 0);
+    const DataSet lines = orderLines(server, carino, order);
+    QVERIFY(lines.recordCount() > 0);
+    const int stoknoField = lines.fieldIndex(QStringLiteral("STOKNO"));
+    const int barkodField = lines.fieldIndex(QStringLiteral("BARKOD"));
+    const int miktarField = lines.fieldIndex(QStringLiteral("MIKTAR"));
+    const int priceField = lines.fieldIndex(QStringLiteral("BIRIMFIYAT"));
+    DataSet five(lines.fields());
+    for (int i = 0; i < 5; ++i) {
+        QVariantList values;
+        for (int column = 0; column < lines.fieldCount(); ++column)
+            values << lines.value(0, column);
+        values[stoknoField] = items.at(i).stokno;
+        values[barkodField] = items.at(i).barkod;
+        values[miktarField] = i + 1;
+        values[priceField] = 1.0; // the price then, which today's replaces
+        five.appendRow(values);
+    }
+    withdrawn->store(items.at(2).stokno);
+    // Today's terms differ from the catalogue's first ones.
+    server.store().run(QStringLiteral("UPDATE stok SET FIYAT = FIYAT + 7, IND1 = 5 WHERE STOKNO = ?"), {items.at(0).stokno});
+
+    QSignalSpy done(h.window.get(), &QuickOrderWindow::matchingFinished);
+    h.window->reorder(five);
+    QVERIFY(done.count() > 0 || done.wait(30000));
+    QCOMPARE(h.window->items().size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const auto &item = h.item(i);
+        QCOMPARE(item.stokno, items.at(i).stokno);
+        QCOMPARE(item.line.quantity, double(i + 1));
+        if (i == 2) {
+            QCOMPARE(item.state, State::NotInCatalogue);
+            QVERIFY(!item.ticked);
+            QCOMPARE(h.window->preview().stringValue(i, h.window->preview().fieldIndex("ISLEM")),
+                     QStringLiteral("Katalogda artık yok"));
+        } else {
+            QCOMPARE(item.state, State::Ready);
+            QVERIFY(item.ticked);
+        }
+    }
+    // The input shows the order as a list, so the dealer sees what was read.
+    QCOMPARE(h.window->findChild<QPlainTextEdit *>("yapistirAlani")->toPlainText().count(QLatin1Char('\n')), 4);
+
+    QVERIFY(h.add());
+    const QHash<int, BasketRow> basket = storedBasket(server, carino);
+    QCOMPARE(basket.size(), 4);
+    QVERIFY(!basket.contains(items.at(2).stokno));
+    QSqlQuery today = server.store().run(QStringLiteral("SELECT FIYAT, IND1 FROM stok WHERE STOKNO = ?"), {items.at(0).stokno});
+    QVERIFY(today.next());
+    QCOMPARE(basket.value(items.at(0).stokno).fiyat, today.value(0).toDouble());
+    QCOMPARE(basket.value(items.at(0).stokno).ind1, 5.0);
+    for (const int i : {1, 3, 4}) {
+        QCOMPARE(basket.value(items.at(i).stokno).miktar, double(i + 1));
+        QCOMPARE(basket.value(items.at(i).stokno).fiyat, items.at(i).fiyat);
+    }
+    QCOMPARE(m_messages.value(0), QStringLiteral("Eklenen: 4\r\nGüncellenen: 0\r\nEklenemeyen: 0"));
+}
+
+void tst_QuickOrder::thePreviousOrdersMenuOpensTheRepeatedOrder()
+{
+    ReferenceServer server;
+    TForm1 form;
+    form.sbilgi().Kopyala(server.session());
+    server.pointAt(form.bagc());
+    form.resize(1300, 800);
+    form.show();
+    PreviousOrdersTab &orders = form.previousOrders();
+    QSignalSpy loaded(&orders, &PreviousOrdersTab::loadFinished);
+    orders.Doldur();
+    QVERIFY(loaded.wait(30000));
+    orders.cxGrid3()->setFocusedRow(0);
+    const int order = orders.cxGrid3()->focusedValue(QStringLiteral("IDNO")).toInt();
+    QList<int> ordered;
+    QSqlQuery q = server.store().run(QStringLiteral("SELECT DISTINCT STOKNO FROM siparis_satir WHERE SIPARISNO = ? ORDER BY SIRANO"),
+                                     {order});
+    while (q.next())
+        ordered << q.value(0).toInt();
+    QVERIFY(!ordered.isEmpty());
+
+    // The quick order opens modally with the order's items, each matched before the dealer looks.
+    QList<int> opened;
+    QTimer closer;
+    closer.setInterval(20);
+    connect(&closer, &QTimer::timeout, [&] {
+        auto *window = qobject_cast<QuickOrderWindow *>(QApplication::activeModalWidget());
+        if (!window || window->busy())
+            return;
+        if (window->items().isEmpty() || window->items().constFirst().state == State::Waiting)
+            return;
+        for (const auto &item : window->items()) {
+            QCOMPARE(item.state, State::Ready);
+            opened << item.stokno;
+        }
+        window->reject();
+    });
+    closer.start();
+    orders.poponceki()->actions().constLast()->trigger();
+    QCOMPARE(opened, ordered);
+}
+
 void tst_QuickOrder::screenshot()
 {
     const QString dir = qEnvironmentVariable("VORPA_SCREENSHOT_DIR");
@@ -409,6 +557,35 @@ void tst_QuickOrder::screenshot()
     h.window->findChild<DataGrid *>("onizleme")->setFocusedRow(17);
     QTest::qWait(300);
     QVERIFY(h.window->grab().save(dir + QStringLiteral("/quick-order.png")));
+}
+
+void tst_QuickOrder::reorderScreenshot()
+{
+    const QString dir = qEnvironmentVariable("VORPA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("VORPA_SCREENSHOT_DIR not set");
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    vorpa::ApplyNamedStyle(*qApp, "morvane");
+    auto withdrawn = std::make_shared<std::atomic<int>>(0);
+    ReferenceServer server(withdrawing(withdrawn));
+    Harness h(server);
+    const int carino = h.sbilgi.CARINO();
+    // The customer's largest order, one of its items since withdrawn from the catalogue.
+    const int order = server.store().scalar(QStringLiteral(
+        "SELECT SIPARISNO FROM siparis_satir WHERE CARINO = ? GROUP BY SIPARISNO ORDER BY COUNT(*) DESC, SIPARISNO LIMIT 1"),
+        {carino}).toInt();
+    const DataSet lines = orderLines(server, carino, order);
+    QVERIFY(lines.recordCount() >= 2);
+    withdrawn->store(lines.intValue(1, lines.fieldIndex(QStringLiteral("STOKNO"))));
+    h.window->resize(1280, 760);
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    QSignalSpy done(h.window.get(), &QuickOrderWindow::matchingFinished);
+    h.window->reorder(lines);
+    QVERIFY(done.count() > 0 || done.wait(30000));
+    h.window->findChild<DataGrid *>("onizleme")->setFocusedRow(0);
+    QTest::qWait(300);
+    QVERIFY(h.window->grab().save(dir + QStringLiteral("/reorder.png")));
 }
 
 QTEST_MAIN(tst_QuickOrder)

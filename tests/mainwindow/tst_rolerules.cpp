@@ -1,11 +1,24 @@
+#include "BasketTab.h"
 #include "DataGrid.h"
+#include "GridLayoutMemory.h"
 #include "RoleRules.h"
 #include "StockListGrid.h"
+#include "StockListTab.h"
+#include "Unit1.h"
+#include "baglantiu.h"
 
 #include <QAction>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 class TestRoleRules : public QObject {
     Q_OBJECT
@@ -71,6 +84,78 @@ private slots:
             QCOMPARE(grid->isColumnOffered(QStringLiteral("K")), campaigns);
             QCOMPARE(grid->isColumnOffered(QStringLiteral("KAMPFIYAT")), campaigns);
         }
+    }
+
+    // The main window's grids remember the user's layout from one start to the next, but a
+    // role 3 user's remembered layout cannot bring the basket's "Durum" back.
+    void rememberedLayoutsUnderTheRoleRules()
+    {
+        QTemporaryDir settings;
+        auto start = [&](int role) {
+            auto form = std::make_unique<TForm1>();
+            form->sbilgi().setADI(QStringLiteral("DEMO"));
+            form->sbilgi().setMusteriTipi(role);
+            form->ApplyRoleRules();
+            form->RememberGridLayouts(settings.path());
+            return form;
+        };
+        {
+            std::unique_ptr<TForm1> form = start(0);
+            vorpa::DataGrid *stock = form->stockList().cxGrid1();
+            QVERIFY(stock->isColumnVisible(QStringLiteral("MARKA")));
+            std::unique_ptr<QMenu> chooser = stock->createColumnChooser();
+            for (QAction *action : chooser->actions())
+                if (action->text() == QStringLiteral("Marka") || action->text() == QStringLiteral("Liste Fiyatı"))
+                    action->setChecked(false);
+        }
+        {
+            std::unique_ptr<TForm1> form = start(0);
+            vorpa::DataGrid *stock = form->stockList().cxGrid1();
+            QVERIFY(!stock->isColumnVisible(QStringLiteral("MARKA")));
+            QVERIFY(form->basketTab().cxGrid2()->isColumnVisible(QStringLiteral("DURUM")));
+            // The width rule shows the prices on a wide window, but not the one the user hid.
+            form->resize(1400, 800);
+            form->show();
+            QTRY_VERIFY(stock->isColumnVisible(QStringLiteral("NETFIYAT")));
+            QVERIFY(!stock->isColumnVisible(QStringLiteral("LISTEFIYAT1")));
+            form->resize(1000, 800);
+            QTRY_VERIFY(!stock->isColumnVisible(QStringLiteral("NETFIYAT")));
+            QVERIFY(!stock->isColumnVisible(QStringLiteral("LISTEFIYAT1")));
+            QVERIFY(stock->isColumnVisible(vorpa::StockListGrid::PriceInfoColumn));
+            form->resize(1400, 800);
+            QTRY_VERIFY(stock->isColumnVisible(QStringLiteral("NETFIYAT")));
+            QVERIFY(!stock->isColumnVisible(QStringLiteral("LISTEFIYAT1")));
+        }
+        // The same user's file says the basket shows "Durum" first.
+        const QString path = settings.filePath(vorpa::GridLayoutMemory::FileName);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        QJsonObject users = root.value(QStringLiteral("users")).toObject();
+        QJsonObject grids = users.value(QStringLiteral("DEMO")).toObject();
+        grids.insert(QStringLiteral("sepet"), QJsonObject{{QStringLiteral("shown"), QJsonArray{QStringLiteral("DURUM")}},
+                                                          {QStringLiteral("order"), QJsonArray{QStringLiteral("DURUM")}}});
+        users.insert(QStringLiteral("DEMO"), grids);
+        root.insert(QStringLiteral("users"), users);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(root).toJson());
+        file.close();
+
+        {
+            std::unique_ptr<TForm1> form = start(3);
+            vorpa::DataGrid *basket = form->basketTab().cxGrid2();
+            QVERIFY(!basket->isColumnVisible(QStringLiteral("DURUM")));
+            QVERIFY(!basket->isColumnOffered(QStringLiteral("DURUM")));
+            QVERIFY(!form->stockList().cxGrid1()->isColumnVisible(QStringLiteral("MARKA")));
+        }
+        // Nor does the wide window's price rule bring back the campaign price role 4 may not see.
+        std::unique_ptr<TForm1> form = start(4);
+        vorpa::DataGrid *stock = form->stockList().cxGrid1();
+        form->resize(1400, 800);
+        form->show();
+        QTRY_VERIFY(stock->isColumnVisible(QStringLiteral("NETFIYAT")));
+        QVERIFY(!stock->isColumnVisible(QStringLiteral("KAMPFIYAT")));
     }
 };
 

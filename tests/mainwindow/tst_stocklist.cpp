@@ -4,6 +4,7 @@
 #include "Dispatcher.h"
 #include "ImageControl.h"
 #include "ModalWatch.h"
+#include "MorvaneStyle.h"
 #include "PriceInfoCell.h"
 #include "ReferenceServer.h"
 #include "RemoteServer.h"
@@ -23,6 +24,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTableView>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTcpServer>
@@ -575,7 +579,8 @@ private slots:
         QCOMPARE(entries, (QStringList{QStringLiteral("Sepete Ekle"), QStringLiteral("-"),
                                         QStringLiteral("Sipariş Bakiyeleriniz"), QStringLiteral("-"),
                                         QStringLiteral("Siparişleri Göster"), QStringLiteral("-"),
-                                        QStringLiteral("Stok Hareketleri")}));
+                                        QStringLiteral("Stok Hareketleri"), QStringLiteral("-"),
+                                        QStringLiteral("Muadillerini Göster")}));
         h.tab->cxGrid1()->setFocusedRow(0);
         const int stokno = int(h.stok.intValue(0, h.stok.fieldIndex(QStringLiteral("STOK_STOKNO"))));
 
@@ -601,6 +606,119 @@ private slots:
         });
         h.tab->popstok()->actions().at(6)->trigger();
         QVERIFY(movementsShown);
+    }
+
+    // "Muadillerini Göster": a part sold under three brands with one OEM number lists the other
+    // two, in stock first, below the part itself, whose row is marked; a part without OEM
+    // numbers offers nothing.
+    void alternatesOfAPart()
+    {
+        ReferenceServer server;
+        vorpa::Store &store = server.store();
+        // One of the sample data's alternate groups of three.
+        const QString oem = store.scalar(QStringLiteral(
+            "SELECT OEMNO FROM stok WHERE OEMNO <> '' GROUP BY OEMNO HAVING COUNT(*) = 3 ORDER BY MIN(STOKNO) LIMIT 1")).toString();
+        QVERIFY(!oem.isEmpty());
+        QList<int> group;
+        QStringList brands;
+        QSqlQuery q = store.run(QStringLiteral("SELECT STOKNO, MARKA FROM stok WHERE OEMNO = ? ORDER BY STOKNO"), {oem});
+        while (q.next()) {
+            group << q.value(0).toInt();
+            brands << q.value(1).toString();
+        }
+        QCOMPARE(group.size(), 3);
+        QCOMPARE(QSet<QString>(brands.begin(), brands.end()).size(), 3);
+        // The first alternate out of stock, the second in stock: the second comes first.
+        store.run(QStringLiteral("UPDATE stok SET DURUM = 0 WHERE STOKNO IN (?, ?)"), {group.at(0), group.at(1)});
+        store.run(QStringLiteral("UPDATE stok SET DURUM = 1 WHERE STOKNO = ?"), {group.at(2)});
+        const QString barkod = store.scalar(QStringLiteral("SELECT BARKOD FROM stok WHERE STOKNO = ?"), {group.at(0)}).toString();
+
+        StockListHarness h(server.session());
+        server.pointAt(h.bagc);
+        h.window.show();
+        h.araedit->setText(barkod);
+        QVERIFY(search(h));
+        const int original = rowOfStock(h.stok, group.at(0));
+        QVERIFY(original >= 0);
+        h.tab->cxGrid1()->setFocusedRow(original);
+        QAction *alternates = h.tab->popstok()->actions().constLast();
+        emit h.tab->popstok()->aboutToShow();
+        QVERIFY(alternates->isEnabled());
+        h.tabs->setCurrentIndex(1);
+        {
+            MessageLog messages;
+            QSignalSpy finished(h.tab.get(), &vorpa::StockListTab::searchFinished);
+            alternates->trigger();
+            QVERIFY(finished.wait(60000));
+            QVERIFY(finished.first().first().toBool());
+            QCOMPARE(messages.texts(), QStringList());
+        }
+        const int stockNo = h.stok.fieldIndex(QStringLiteral("STOK_STOKNO"));
+        QList<int> shown;
+        for (int row = 0; row < h.stok.recordCount(); ++row)
+            shown << h.stok.value(row, stockNo).toInt();
+        QCOMPARE(shown, (QList<int>{group.at(0), group.at(2), group.at(1)}));
+        QCOMPARE(h.caption(), QStringLiteral("3=Stok Listesi"));
+        QCOMPARE(h.tabs->currentIndex(), 0);
+        QCOMPARE(h.tab->markedStockNo(), group.at(0));
+        // Only the part being replaced is painted in the mark's colour.
+        h.tab->cxGrid1()->setFocusedRow(2);
+        QTest::qWait(50);
+        const QImage picture = h.tab->cxGrid1()->view()->viewport()->grab().toImage();
+        auto rowColour = [&](int row) {
+            const QRect cell = h.tab->cxGrid1()->view()->visualRect(h.tab->cxGrid1()->view()->model()->index(row, h.tab->cxGrid1()->columnIndex(QStringLiteral("ADI"))));
+            return picture.pixelColor(cell.left() + 2, cell.top() + 2);
+        };
+        QCOMPARE(rowColour(0), vorpa::StockListTab::MarkedRowColor);
+        QVERIFY(rowColour(1) != vorpa::StockListTab::MarkedRowColor);
+
+        // A new search takes the mark away.
+        QVERIFY(search(h));
+        QCOMPARE(h.tab->markedStockNo(), 0);
+
+        // A part without OEM numbers: the entry is not offered, and asked anyway it only says so.
+        store.run(QStringLiteral("UPDATE stok SET OEMNO = '', OEM1 = '', OEM2 = '', OEM3 = '', OEM4 = '' WHERE STOKNO = ?"),
+                  {group.at(0)});
+        QVERIFY(search(h));
+        h.tab->cxGrid1()->setFocusedRow(rowOfStock(h.stok, group.at(0)));
+        emit h.tab->popstok()->aboutToShow();
+        QVERIFY(!alternates->isEnabled());
+        const int searches = int(server.searches().size());
+        MessageLog messages;
+        h.tab->MuadilleriGoster();
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Bu parçanın OEM numarası yok; muadili aranamaz.")});
+        QCOMPARE(int(server.searches().size()), searches);
+        QVERIFY(rowOfStock(h.stok, group.at(0)) >= 0);
+    }
+
+    // The README's picture of a part's alternates, made only when asked:
+    //     VORPA_SCREENSHOT_DIR=docs/screenshots build/tests/mainwindow/tst_stocklist alternatesScreenshot
+    void alternatesScreenshot()
+    {
+        const QString dir = qEnvironmentVariable("VORPA_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("VORPA_SCREENSHOT_DIR not set");
+        vorpa::ApplyNamedStyle(*qApp, "morvane");
+        ReferenceServer server;
+        // A part out of stock that three other brands sell under its OEM number.
+        const QString oem = server.store().scalar(QStringLiteral(
+            "SELECT OEMNO FROM stok WHERE OEMNO <> '' GROUP BY OEMNO HAVING COUNT(*) = 4 ORDER BY MIN(STOKNO) LIMIT 1")).toString();
+        QVERIFY(!oem.isEmpty());
+        const int original = server.store().scalar(QStringLiteral("SELECT MIN(STOKNO) FROM stok WHERE OEMNO = ?"), {oem}).toInt();
+        StockListHarness h(server.session(), 1400);
+        server.pointAt(h.bagc);
+        h.window.resize(1400, 640);
+        h.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        h.araedit->setText(server.store().scalar(QStringLiteral("SELECT BARKOD FROM stok WHERE STOKNO = ?"), {original}).toString());
+        QVERIFY(search(h));
+        h.tab->cxGrid1()->setFocusedRow(rowOfStock(h.stok, original));
+        QSignalSpy finished(h.tab.get(), &vorpa::StockListTab::searchFinished);
+        h.tab->MuadilleriGoster();
+        QVERIFY(finished.wait(60000));
+        h.tab->cxGrid1()->setFocusedRow(1);
+        QTest::qWait(300);
+        QVERIFY(h.window.grab().save(dir + QStringLiteral("/alternates.png")));
     }
 
 private:

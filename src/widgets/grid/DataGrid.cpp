@@ -134,6 +134,15 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
         // A width the user drags is kept when the grid is fitted to its width again.
         if (!m_sizing && size_t(c) < m_baseWidths.size() && m_layoutMode == LayoutMode::FitToWidth)
             m_baseWidths[size_t(c)] = size;
+        // Only a border the user drags makes a width his own; the view's own resizes do not.
+        if (!m_sizing && m_header->isPressed() && size > 0 && !m_view->isColumnHidden(c)) {
+            if (m_keptWidths.size() != size_t(m_model->columnCount()))
+                m_keptWidths.assign(size_t(m_model->columnCount()), 0);
+            if (size_t(c) < m_keptWidths.size()) {
+                m_keptWidths[size_t(c)] = size;
+                emit columnWidthDragged(c, size);
+            }
+        }
     });
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &DataGrid::refreshFooter);
     connect(m_proxy, &QAbstractItemModel::rowsInserted, this, &DataGrid::refreshFooter);
@@ -180,6 +189,7 @@ void DataGrid::setColumns(const QList<GridColumn> &columns)
     m_proxy->clearFilters();
     m_model->setColumns(columns);
     m_baseWidths.clear();
+    m_keptWidths.clear();
     m_offered.assign(size_t(columns.size()), true);
     for (qsizetype c = 0; c < columns.size(); ++c) {
         m_offered[size_t(c)] = columns.at(c).offered == Offered;
@@ -230,6 +240,8 @@ void DataGrid::setColumnWidth(const QString &key, int width)
     const int c = columnIndex(key);
     if (c < 0)
         return;
+    if (keptWidth(c) > 0)
+        width = keptWidth(c);
     m_sizing = true;
     m_view->setColumnWidth(c, std::max(0, width));
     m_sizing = false;
@@ -253,6 +265,7 @@ std::unique_ptr<QMenu> DataGrid::createColumnChooser()
         if (!m_offered[size_t(c)])
             continue;
         QAction *action = menu->addAction(captionOf(cols.at(c)));
+        action->setData(int(c));
         action->setCheckable(true);
         action->setChecked(!m_view->isColumnHidden(int(c)));
         connect(action, &QAction::toggled, this, [this, c](bool on) {
@@ -263,7 +276,42 @@ std::unique_ptr<QMenu> DataGrid::createColumnChooser()
             emit columnsChanged();
         });
     }
+    emit columnChooserBuilt(menu.get());
     return menu;
+}
+
+void DataGrid::setKeptWidth(int column, int width)
+{
+    if (column < 0 || column >= m_model->columnCount())
+        return;
+    if (m_keptWidths.size() != size_t(m_model->columnCount()))
+        m_keptWidths.assign(size_t(m_model->columnCount()), 0);
+    m_keptWidths[size_t(column)] = std::max(0, width);
+    if (width > 0) {
+        m_sizing = true;
+        m_view->setColumnWidth(column, width);
+        m_sizing = false;
+    }
+}
+
+int DataGrid::keptWidth(int column) const
+{
+    return column >= 0 && size_t(column) < m_keptWidths.size() ? m_keptWidths[size_t(column)] : 0;
+}
+
+void DataGrid::clearKeptWidths()
+{
+    m_keptWidths.clear();
+    relayout();
+}
+
+void DataGrid::relayout()
+{
+    updateGroupSpans();
+    applyLayoutMode();
+    m_footer->update();
+    // Windows that lay their columns out themselves do it now.
+    emit resized();
 }
 
 void DataGrid::rebuildDelegates()
@@ -357,6 +405,7 @@ QList<ColumnSizeInput> DataGrid::sizeInputs() const
         in.weight = cols.at(c).weight;
         in.minimum = in.visible ? minimumWidth(int(c)) : 0;
         in.base = size_t(c) < m_baseWidths.size() ? m_baseWidths[size_t(c)] : 0;
+        in.kept = in.visible ? keptWidth(int(c)) : 0;
         inputs.append(in);
     }
     return inputs;
@@ -435,8 +484,9 @@ void DataGrid::bestFitColumns()
         if (m_view->isColumnHidden(c))
             continue;
         m_view->resizeColumnToContents(c);
-        // The view measures only the rows it shows; the minimum covers every loaded row.
-        const int w = std::max(m_view->columnWidth(c), minimumWidth(c));
+        // The view measures only the rows it shows; the minimum covers every loaded row. A width
+        // the user chose stays.
+        const int w = keptWidth(c) > 0 ? keptWidth(c) : std::max(m_view->columnWidth(c), minimumWidth(c));
         m_view->setColumnWidth(c, w);
         m_baseWidths[size_t(c)] = w;
     }
@@ -536,6 +586,12 @@ void DataGrid::applyLook()
     m_footer->setLeftOffset(m_view->frameWidth() + (look.indicatorVisible ? look.indicatorWidth : 0));
     m_view->viewport()->update();
     m_header->viewport()->update();
+}
+
+void DataGrid::setRowColor(std::function<QColor(int dataSetRow)> color)
+{
+    m_context.rowColor = std::move(color);
+    m_view->viewport()->update();
 }
 
 void DataGrid::setRowSelection(bool wholeRow)

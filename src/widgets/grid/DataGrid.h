@@ -60,6 +60,14 @@ public:
     int columnWidth(const QString &key) const;
     /// The column chooser (right-click on the header): the offered columns with check marks.
     std::unique_ptr<QMenu> createColumnChooser();
+    /// A width the user chose for a column (0: none): every layout rule keeps it and shares out
+    /// what is left. A width dragged on the header is kept the same way.
+    void setKeptWidth(int column, int width);
+    int keptWidth(int column) const;
+    /// Forgets the kept widths and lays the columns out again.
+    void clearKeptWidths();
+    /// Lays the columns out again by the grid's rule after changes made to the view directly.
+    void relayout();
 
     // --- data --------------------------------------------------------------------------
     /// Shows dataSet; nullptr detaches (no rows, the dataset is not read again until attached).
@@ -90,6 +98,9 @@ public:
     LayoutMode layoutMode() const { return m_layoutMode; }
     void setLook(const GridLook &look);
     const GridLook &look() const;
+    /// Rows the window marks with a background of their own; color answers an invalid colour for
+    /// the others. An empty function takes the marks away.
+    void setRowColor(std::function<QColor(int dataSetRow)> color);
     /// Whole-row selection (default) or cell focus.
     void setRowSelection(bool wholeRow);
     /// Scrolling by pixel rather than by row (tall picture rows).
@@ -168,6 +179,11 @@ signals:
     void focusedRowChanged(int dataSetRow);
     /// The user showed or hid a column through the column chooser.
     void columnsChanged();
+    /// The user dragged a column's width on the header; the grid keeps it from now on.
+    void columnWidthDragged(int column, int width);
+    /// The column chooser is built and about to show (each column's entry holds the column's
+    /// index as its data); entries may be added to it.
+    void columnChooserBuilt(QMenu *menu);
     /// The grid was resized, shown, or received new rows: windows that lay their columns out
     /// themselves do it now.
     void resized();
@@ -214,6 +230,7 @@ private:
     QList<GridSummary> m_summaries;
     LayoutMode m_layoutMode = LayoutMode::Manual;
     std::vector<int> m_baseWidths; // proportions fitting to the width keeps; 0 = not set
+    std::vector<int> m_keptWidths; // widths the user chose; 0 = none
     mutable std::vector<int> m_minimums;
     mutable quint64 m_minimumsGeneration = ~quint64(0);
     mutable QString m_minimumsFormats;

@@ -30,6 +30,11 @@ CellStyle GridCellDelegate::styleFor(const QStyleOptionViewItem &option, const Q
     style.selectedTextColor = look.selectedTextColor;
     style.background = style.selected ? look.selectedRowColor
                                       : (index.row() % 2 == 0 ? look.evenRowColor : look.oddRowColor);
+    if (!style.selected && m_context->rowColor) {
+        const QColor own = m_context->rowColor(index.data(DataSetModel::SourceRowRole).toInt());
+        if (own.isValid())
+            style.background = style.evenBackground = style.oddBackground = own;
+    }
     style.textColor = style.selected ? look.selectedTextColor : look.textColor;
     style.font = look.font;
     if (style.selected && look.selectedTextBold)

@@ -31,7 +31,9 @@ QList<int> shareWithMinimums(int room, const QList<ColumnSizeInput> &columns, Sh
         for (qsizetype i = 0; i < n; ++i) {
             if (!columns.at(i).visible)
                 continue;
-            if (pinned.at(i))
+            if (columns.at(i).kept > 0)
+                left -= columns.at(i).kept;
+            else if (pinned.at(i))
                 left -= columns.at(i).minimum;
             else
                 open.append(i);
@@ -49,9 +51,12 @@ QList<int> shareWithMinimums(int room, const QList<ColumnSizeInput> &columns, Sh
         if (!pinnedMore)
             break;
     }
-    for (qsizetype i = 0; i < n; ++i)
+    for (qsizetype i = 0; i < n; ++i) {
         if (pinned.at(i))
             widths[i] = columns.at(i).minimum;
+        if (columns.at(i).visible && columns.at(i).kept > 0)
+            widths[i] = columns.at(i).kept;
+    }
     return widths;
 }
 

@@ -15,6 +15,7 @@ struct ColumnSizeInput {
     int weight = 0;  // the width weight of the weight rule
     int minimum = 0; // narrowest width that shows the column's numbers, dates and caption words whole
     int base = 0;    // the width the first fit gave (best fit or the window's own width)
+    int kept = 0;    // a width the user chose, which the rules keep (0: none)
 };
 
 /// The grids' column-sizing rules in one place, so every window sizes its columns the same way.
@@ -26,7 +27,8 @@ struct ColumnSizeInput {
 /// gets its minimum and the grid scrolls sideways instead of cutting a number.
 namespace ColumnSizing {
 
-/// Width per column (-1 for hidden columns and when nothing can be sized).
+/// Width per column (-1 for hidden columns and when nothing can be sized). A column with a kept
+/// width has it, and the others share what is left (in both rules).
 QList<int> byWeight(int gridWidth, const QList<ColumnSizeInput> &columns);
 /// Width per column sharing available pixels in proportion to the base widths (-1 for hidden).
 QList<int> toWidth(int available, const QList<ColumnSizeInput> &columns);

@@ -18,7 +18,8 @@ GridHeader::GridHeader(const GridLook *look, QWidget *parent)
 {
     setSectionsClickable(true);
     setHighlightSections(false);
-    setSectionsMovable(false);
+    // The user may put the columns in his own order; the grid remembers it.
+    setSectionsMovable(true);
     setDefaultAlignment(Qt::AlignCenter);
     setMinimumSectionSize(0);
 }
@@ -117,6 +118,7 @@ QSize GridHeader::sectionSizeFromContents(int logicalIndex) const
 void GridHeader::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
         const int logical = logicalIndexAt(event->position().toPoint());
         if (logical >= 0 && filterButtonRect(logical).contains(event->position().toPoint())) {
             m_pressedButton = logical;
@@ -129,6 +131,10 @@ void GridHeader::mousePressEvent(QMouseEvent *event)
 
 void GridHeader::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = false;
+        emit released();
+    }
     if (m_pressedButton >= 0) {
         const int logical = m_pressedButton;
         m_pressedButton = -1;

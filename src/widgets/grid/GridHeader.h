@@ -19,10 +19,14 @@ public:
     void setFilterQueries(std::function<bool(int)> filterable, std::function<bool(int)> filtered);
     /// The filter button's rectangle of a column, in header coordinates.
     QRect filterButtonRect(int logicalIndex) const;
+    /// Whether a mouse button is down on the header (the user drags a border or a column).
+    bool isPressed() const { return m_pressed; }
 
 signals:
     void filterButtonClicked(int logicalIndex);
     void columnChooserRequested(const QPoint &globalPos);
+    /// The left mouse button was let go on the header (a drag of a border or a column ended).
+    void released();
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
@@ -38,6 +42,7 @@ private:
     std::function<bool(int)> m_filterable;
     std::function<bool(int)> m_filtered;
     int m_pressedButton = -1;
+    bool m_pressed = false;
 };
 
 } // namespace vorpa

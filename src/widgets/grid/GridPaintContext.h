@@ -2,6 +2,10 @@
 
 #include "GridLook.h"
 
+#include <QColor>
+
+#include <functional>
+
 namespace vorpa {
 
 class DataSetModel;
@@ -14,6 +18,8 @@ struct GridPaintContext {
     int searchRow = -1;    // view row
     int searchColumn = -1; // model column
     int searchLength = 0;
+    /// A background of its own for some dataset rows (an invalid colour: the usual one).
+    std::function<QColor(int dataSetRow)> rowColor;
 };
 
 } // namespace vorpa
