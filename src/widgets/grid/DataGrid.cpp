@@ -176,6 +176,10 @@ DataGrid::~DataGrid()
     // The model stops listening to the dataset, and the child widgets, which paint with the
     // look held here, go before it does.
     m_model->setDataSet(nullptr);
+    // The view's children send events while the view is half destroyed; this filter must not
+    // ask the view for its viewport then.
+    m_view->viewport()->removeEventFilter(this);
+    m_view->removeEventFilter(this);
     delete m_popup;
     delete m_footer;
     delete m_view;
