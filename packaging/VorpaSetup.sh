@@ -43,7 +43,9 @@ else
 fi
 
 # apt resolves any new dependency of the new version.
-if ! DEBIAN_FRONTEND=noninteractive $run_as_root /usr/bin/apt-get install -y "$work/vorpa-b2b.deb" >"$work/apt.log" 2>&1; then
+# pkexec clears the environment, so the front end is set on the far side of it.
+if ! $run_as_root /usr/bin/env DEBIAN_FRONTEND=noninteractive /usr/bin/apt-get install -y "$work/vorpa-b2b.deb" \
+        >"$work/apt.log" 2>&1; then
     tail -n 5 "$work/apt.log" >&2
     fail "apt-get install başarısız oldu (ayrıntı: yukarıda)."
 fi

@@ -43,7 +43,7 @@ check_refused() { # file expected-text
 }
 printf 'database = %s/x.db\ntls-certificate = /x.pem\n' "$work" >"$work/unknown.conf"
 check_refused "$work/unknown.conf" "bilinmeyen anahtar: tls-certificate"
-printf '# a comment in the wrong style\ndatabase = %s/x.db\n' "$work" >"$work/hash.conf"
+printf '#port = 9091\ndatabase = %s/x.db\n' "$work" >"$work/hash.conf"
 check_refused "$work/hash.conf" "yorum satırları ';' ile başlar"
 printf 'database = %s/x.db\nport = 70000\n' "$work" >"$work/port.conf"
 check_refused "$work/port.conf" "Port 0 ile 65535"
@@ -63,7 +63,7 @@ EOF
 "$server" --config "$work/listen.conf" >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!
 for _ in $(seq 1 120); do
-  grep -q '^listening ' "$work/server.out" && break
+  grep -q '^listening ' "$work/server.out" 2>/dev/null && break
   kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.log"; fail "server ended"; }
   sleep 0.5
 done
@@ -81,6 +81,6 @@ sed -e 's/^;\([a-z-]* = \)/\1/' -e "s#^database = .*#database = $work/shipped.db
 "$server" --config "$work/all.conf" list-users >/dev/null 2>"$work/err" || { cat "$work/err"; fail "a documented setting is refused"; }
 documented=$(sed -n 's/^;\{0,1\}\([a-z-]*\) = .*/\1/p' "$shipped" | sort -u)
 offered=$("$server" --help | sed -n 's/^ *\(-[a-z], \)\{0,1\}--\([a-z-]*\).*/\2/p' \
-  | grep -v -x -e help -e config -e workstation -e user -e name -e password -e role -e customer | sort -u)
+  | grep -v -x -e help -e help-all -e config -e workstation -e user -e name -e password -e role -e customer | sort -u)
 [ "$documented" = "$offered" ] || { diff <(echo "$documented") <(echo "$offered"); fail "appserver.conf and --help differ"; }
 echo PASS

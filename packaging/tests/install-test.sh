@@ -125,7 +125,7 @@ install -o vorpa -g vorpa -m 0600 "$work/dist/VorpaSetup.exe" /var/lib/vorpa/Vor
    --setup-file /var/lib/vorpa/VorpaSetup.exe) >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!
 for _ in $(seq 1 240); do
-  grep -q '^listening ' "$work/server.out" && break
+  grep -q '^listening ' "$work/server.out" 2>/dev/null && break
   kill -0 "$server_pid" 2>/dev/null || fail "the installed server ended"
   sleep 0.5
 done
