@@ -91,6 +91,9 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 grep -q '^Name\[tr\]=Vorpa Otomotiv B2B Programı$' /usr/share/applications/vorpa-b2b.desktop || fail "no Turkish name"
 
+# Enabled as debhelper would enable it, so it starts at boot where systemd runs.
+[ -L /etc/systemd/system/multi-user.target.wants/vorpa-appserver.service ] || fail "the service is not enabled"
+
 echo "== systemd-analyze verify"
 if command -v systemd-analyze >/dev/null; then
   # Without a running systemd the tool still checks the unit's syntax, its directives and its
@@ -177,7 +180,7 @@ for pkg in vorpa-b2b vorpa-appserver; do
     fail "$pkg is still known to dpkg"
   fi
 done
-for path in /var/lib/vorpa /etc/vorpa; do
+for path in /var/lib/vorpa /etc/vorpa /etc/systemd/system/multi-user.target.wants/vorpa-appserver.service; do
   [ ! -e "$path" ] || fail "$path is left after purge"
 done
 ! getent passwd vorpa >/dev/null || fail "user vorpa is left after purge"
