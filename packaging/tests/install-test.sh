@@ -158,6 +158,13 @@ kill -TERM "$server_pid"
 wait "$server_pid" || fail "the server did not stop cleanly on SIGTERM"
 server_pid=""
 
+echo "== reinstall keeps the data"
+before=$(md5sum /var/lib/vorpa/vorpa.db)
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "$server_deb" >"$work/apt.log" 2>&1 \
+  || { cat "$work/apt.log" >&2; fail "reinstalling the server failed"; }
+[ "$(md5sum /var/lib/vorpa/vorpa.db)" = "$before" ] || fail "reinstalling the server changed the database"
+[ "$(stat -c '%U %a' /var/lib/vorpa)" = "vorpa 700" ] || fail "/var/lib/vorpa is $(stat -c '%U %a' /var/lib/vorpa) after reinstall"
+
 echo "== the update as the client starts it"
 # The client saves the download and starts it with /silent; as root it installs the client
 # package it carries (the same version here, so apt has nothing to change) and says nothing.
