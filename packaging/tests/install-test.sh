@@ -20,10 +20,11 @@ done
 
 # Two build folders on one machine must not install and purge at the same time.
 exec 9>/run/lock/vorpa-install-test.lock
-flock --timeout 1200 9 || { echo "FAIL: another install test holds the lock" >&2; exit 1; }
+flock --timeout 600 9 || { echo "FAIL: another install test holds the lock" >&2; exit 1; }
 
 for pkg in vorpa-b2b vorpa-appserver; do
-  if dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "installed"; then
+  # ("not-installed" is what dpkg may remember of a purged package.)
+  if dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q -e " installed$" -e "config-files$" -e "unpacked$" -e "half-"; then
     skip "$pkg is installed on this machine; the test would purge it"
   fi
 done
@@ -183,7 +184,7 @@ echo "== purge"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq vorpa-b2b vorpa-appserver >"$work/purge.log" 2>&1 \
   || { cat "$work/purge.log" >&2; fail "apt-get purge failed"; }
 for pkg in vorpa-b2b vorpa-appserver; do
-  if dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "installed\|config-files"; then
+  if dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q -v "not-installed$"; then
     fail "$pkg is still known to dpkg"
   fi
 done
