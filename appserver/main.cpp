@@ -4,29 +4,119 @@
 #include "Store.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
+#include <QHash>
 #include <QGuiApplication>
+#include <QSettings>
 #include <QTextStream>
 
 #include <cstdio>
 
 namespace {
 
+/// The server's settings: the command line first, then the configuration file (--config), then
+/// the built-in defaults. A service keeps its settings in the file; an administrator running an
+/// admin command or a test can still override any of them on the command line.
+class Settings
+{
+public:
+    explicit Settings(const QCommandLineParser &parser) : m_parser(parser) {}
+
+    // Keys a configuration file may hold: the long options that configure the server.
+    static const QStringList &fileKeys()
+    {
+        static const QStringList keys{
+            QStringLiteral("listen"),       QStringLiteral("port"),          QStringLiteral("web-port"),
+            QStringLiteral("database"),     QStringLiteral("setup-file"),    QStringLiteral("tls-cert"),
+            QStringLiteral("tls-key"),      QStringLiteral("quiet"),         QStringLiteral("max-connections"),
+            QStringLiteral("workers"),      QStringLiteral("idle-timeout"),  QStringLiteral("read-timeout"),
+            QStringLiteral("write-timeout"), QStringLiteral("web-timeout"),  QStringLiteral("seed"),
+            QStringLiteral("catalogue-size")};
+        return keys;
+    }
+
+    /// Reads the configuration file; false with a Turkish message when it cannot be used. A key
+    /// the server does not know is an error: a misspelt "tls-cert" must not silently leave the
+    /// port unencrypted.
+    bool load(const QString &fileName, QString *error)
+    {
+        const QFileInfo info(fileName);
+        if (!info.isFile() || !info.isReadable()) {
+            *error = QStringLiteral("Ayar dosyası okunamadı: %1").arg(fileName);
+            return false;
+        }
+        QSettings file(fileName, QSettings::IniFormat);
+        if (file.status() != QSettings::NoError) {
+            *error = QStringLiteral("Ayar dosyası okunamadı (biçim hatalı): %1").arg(fileName);
+            return false;
+        }
+        for (const QString &key : file.allKeys()) {
+            // Keys before any [section] land in "General"; the file has no sections of its own.
+            const QString name = key.startsWith(QLatin1String("General/")) ? key.mid(8) : key;
+            if (name.startsWith(u'#')) {
+                *error = QStringLiteral("Ayar dosyasında yorum satırları ';' ile başlar: %1 (%2)").arg(name, fileName);
+                return false;
+            }
+            if (!fileKeys().contains(name)) {
+                *error = QStringLiteral("Ayar dosyasında bilinmeyen anahtar: %1 (%2)").arg(name, fileName);
+                return false;
+            }
+            const QVariant value = file.value(key);
+            // An unquoted value with a comma comes back as a list; it was meant as one text.
+            const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',')
+                                                                          : value.toString().trimmed();
+            // "key =" with nothing after it leaves the built-in default.
+            if (!text.isEmpty())
+                m_file.insert(name, text);
+        }
+        return true;
+    }
+
+    bool isSet(const QString &name) const { return m_parser.isSet(name) || m_file.contains(name); }
+
+    QString value(const QString &name) const
+    {
+        if (m_parser.isSet(name) || !m_file.contains(name))
+            return m_parser.value(name);
+        return m_file.value(name);
+    }
+
+    /// A yes/no setting: a flag on the command line, "true"/"false" (or yes/no, 1/0) in the file.
+    bool flag(const QString &name, bool *ok) const
+    {
+        *ok = true;
+        if (m_parser.isSet(name))
+            return true;
+        const QString text = m_file.value(name).toLower();
+        if (text.isEmpty() || text == QLatin1String("false") || text == QLatin1String("no") || text == QLatin1String("0"))
+            return false;
+        if (text == QLatin1String("true") || text == QLatin1String("yes") || text == QLatin1String("1"))
+            return true;
+        *ok = false;
+        return false;
+    }
+
+private:
+    const QCommandLineParser &m_parser;
+    QHash<QString, QString> m_file;
+};
+
 /// Reads a port option; -1 when it is not a number from 0 to 65535.
-int portOption(const QCommandLineParser &parser, const QString &name)
+int portOption(const Settings &settings, const QString &name)
 {
     bool ok = false;
-    const int port = parser.value(name).toInt(&ok);
+    const int port = settings.value(name).toInt(&ok);
     return ok && port >= 0 && port <= 65535 ? port : -1;
 }
 
 /// Reads a whole-number option into value when it is set; false when it is not a number from
 /// low to high.
-bool numberOption(const QCommandLineParser &parser, const QString &name, int low, int high, int &value)
+bool numberOption(const Settings &settings, const QString &name, int low, int high, int &value)
 {
-    if (!parser.isSet(name))
+    if (!settings.isSet(name))
         return true;
     bool ok = false;
-    const int n = parser.value(name).toInt(&ok);
+    const int n = settings.value(name).toInt(&ok);
     if (!ok || n < low || n > high)
         return false;
     value = n;
@@ -51,9 +141,12 @@ int main(int argc, char *argv[])
         "Vorpa B2B uygulama sunucusu.\n\nKomutlar (--database ile):\n"
         "  register-workstation --workstation ID --user AD\n"
         "  add-user --name AD --password ŞİFRE --role N --customer CARINO\n"
-        "  list-users | outbox | access-requests"));
+        "  list-users | outbox | access-requests\n\n"
+        "--config ile verilen ayar dosyası (anahtar=değer) uzun seçeneklerin adlarını taşır;\n"
+        "komut satırındaki seçenekler dosyadakilerden önce gelir."));
     parser.addHelpOption();
     parser.addOptions({
+        {QStringLiteral("config"), QStringLiteral("Ayar dosyası (ör. /etc/vorpa/appserver.conf)."), QStringLiteral("file")},
         {QStringLiteral("port"), QStringLiteral("TCP portu (0: boş bir port)."), QStringLiteral("port"), QStringLiteral("9090")},
         {QStringLiteral("web-port"), QStringLiteral("Web portu (0: boş bir port)."), QStringLiteral("port"), QStringLiteral("8080")},
         {QStringLiteral("database"), QStringLiteral("Veritabanı dosyası; yoksa örnek verilerle oluşturulur."),
@@ -92,33 +185,47 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("Yönetim komutu (isteğe bağlı)."));
     parser.process(app);
 
+    Settings settings(parser);
+    if (parser.isSet(QStringLiteral("config"))) {
+        QString error;
+        if (!settings.load(parser.value(QStringLiteral("config")), &error)) {
+            err << error << Qt::endl;
+            return 2;
+        }
+    }
+
     bool ok = false;
     vorpa::AppServer::Options options;
-    options.database = parser.value(QStringLiteral("database"));
-    options.setupFile = parser.value(QStringLiteral("setup-file"));
-    options.seed = parser.value(QStringLiteral("seed")).toUInt(&ok);
+    options.database = settings.value(QStringLiteral("database"));
+    options.setupFile = settings.value(QStringLiteral("setup-file"));
+    options.seed = settings.value(QStringLiteral("seed")).toUInt(&ok);
     if (!ok) {
         err << "--seed bir sayı olmalıdır." << Qt::endl;
         return 2;
     }
-    options.catalogueSize = parser.value(QStringLiteral("catalogue-size")).toInt(&ok);
+    options.catalogueSize = settings.value(QStringLiteral("catalogue-size")).toInt(&ok);
     if (!ok || options.catalogueSize < 50 || options.catalogueSize > 1000000) {
         err << "--catalogue-size 50 ile 1000000 arasında olmalıdır." << Qt::endl;
         return 2;
     }
-    const int port = portOption(parser, QStringLiteral("port"));
-    const int webPort = portOption(parser, QStringLiteral("web-port"));
+    const int port = portOption(settings, QStringLiteral("port"));
+    const int webPort = portOption(settings, QStringLiteral("web-port"));
     if (port < 0 || webPort < 0) {
         err << "Port 0 ile 65535 arasında olmalıdır." << Qt::endl;
         return 2;
     }
     options.port = quint16(port);
     options.webPort = quint16(webPort);
-    if (!options.address.setAddress(parser.value(QStringLiteral("listen")))) {
+    if (!options.address.setAddress(settings.value(QStringLiteral("listen")))) {
         err << "--listen geçerli bir adres olmalıdır." << Qt::endl;
         return 2;
     }
-    options.logCalls = !parser.isSet(QStringLiteral("quiet"));
+    const bool quiet = settings.flag(QStringLiteral("quiet"), &ok);
+    if (!ok) {
+        err << "quiet ayarı true ya da false olmalıdır." << Qt::endl;
+        return 2;
+    }
+    options.logCalls = !quiet;
     {
         vorpa::ServerLimits &limits = options.limits;
         int idle = int(std::chrono::duration_cast<std::chrono::seconds>(limits.idleTimeout).count());
@@ -126,15 +233,15 @@ int main(int argc, char *argv[])
         int write = int(std::chrono::duration_cast<std::chrono::seconds>(limits.writeTimeout).count());
         int web = int(std::chrono::duration_cast<std::chrono::seconds>(options.web.requestTimeout).count());
         int webHead = int(std::chrono::duration_cast<std::chrono::seconds>(options.web.headTimeout).count());
-        if (!numberOption(parser, QStringLiteral("max-connections"), 1, 100000, limits.maxConnections)
-            || !numberOption(parser, QStringLiteral("workers"), 1, 64, limits.workerThreads)
-            || !numberOption(parser, QStringLiteral("idle-timeout"), 1, 86400, idle)
-            || !numberOption(parser, QStringLiteral("read-timeout"), 1, 3600, read)
-            || !numberOption(parser, QStringLiteral("write-timeout"), 1, 3600, write)
-            || !numberOption(parser, QStringLiteral("web-timeout"), 1, 3600, web)
-            || !numberOption(parser, QStringLiteral("web-head-timeout"), 1, 3600, webHead)
-            || !numberOption(parser, QStringLiteral("web-connections"), 1, 100000, options.web.maxConnections)
-            || !numberOption(parser, QStringLiteral("web-per-address"), 1, 100000, options.web.maxPerAddress)) {
+        if (!numberOption(settings, QStringLiteral("max-connections"), 1, 100000, limits.maxConnections)
+            || !numberOption(settings, QStringLiteral("workers"), 1, 64, limits.workerThreads)
+            || !numberOption(settings, QStringLiteral("idle-timeout"), 1, 86400, idle)
+            || !numberOption(settings, QStringLiteral("read-timeout"), 1, 3600, read)
+            || !numberOption(settings, QStringLiteral("write-timeout"), 1, 3600, write)
+            || !numberOption(settings, QStringLiteral("web-timeout"), 1, 3600, web)
+            || !numberOption(settings, QStringLiteral("web-head-timeout"), 1, 3600, webHead)
+            || !numberOption(settings, QStringLiteral("web-connections"), 1, 100000, options.web.maxConnections)
+            || !numberOption(settings, QStringLiteral("web-per-address"), 1, 100000, options.web.maxPerAddress)) {
             err << "Bağlantı sınırları ve süreler pozitif tam sayı olmalıdır." << Qt::endl;
             return 2;
         }
@@ -144,8 +251,8 @@ int main(int argc, char *argv[])
         options.web.requestTimeout = std::chrono::seconds(web);
         options.web.headTimeout = std::chrono::seconds(webHead);
     }
-    options.tlsCertificate = parser.value(QStringLiteral("tls-cert"));
-    options.tlsKey = parser.value(QStringLiteral("tls-key"));
+    options.tlsCertificate = settings.value(QStringLiteral("tls-cert"));
+    options.tlsKey = settings.value(QStringLiteral("tls-key"));
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1 || (positional.size() == 1 && !vorpa::AdminCommands::isCommand(positional.first()))) {
