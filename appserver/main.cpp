@@ -30,7 +30,8 @@ public:
             QStringLiteral("database"),     QStringLiteral("setup-file"),    QStringLiteral("tls-cert"),
             QStringLiteral("tls-key"),      QStringLiteral("quiet"),         QStringLiteral("max-connections"),
             QStringLiteral("workers"),      QStringLiteral("idle-timeout"),  QStringLiteral("read-timeout"),
-            QStringLiteral("write-timeout"), QStringLiteral("web-timeout"),  QStringLiteral("seed"),
+            QStringLiteral("write-timeout"), QStringLiteral("web-timeout"),  QStringLiteral("web-head-timeout"),
+            QStringLiteral("web-connections"), QStringLiteral("web-per-address"), QStringLiteral("seed"),
             QStringLiteral("catalogue-size")};
         return keys;
     }
