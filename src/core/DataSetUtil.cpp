@@ -21,3 +21,15 @@ bool HasSelectedRows(vorpa::DataSet &dataSet)
             return true;
     return false;
 }
+
+double NumberByName(const vorpa::DataSet &rows, int row, const char *field)
+{
+    const int column = rows.fieldIndex(QString::fromLatin1(field));
+    return column < 0 ? 0.0 : rows.doubleValue(row, column);
+}
+
+QString TextByName(const vorpa::DataSet &rows, int row, const char *field)
+{
+    const int column = rows.fieldIndex(QString::fromLatin1(field));
+    return column < 0 ? QString() : rows.stringValue(row, column);
+}

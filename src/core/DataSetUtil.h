@@ -13,3 +13,7 @@ bool HasRows(const vorpa::DataSet &dataSet);
 /// Walks from the first row to the first whose "SEC" is 1 and stops there; false, with the cursor
 /// at the end, when no row is selected. False without moving when there are no rows.
 bool HasSelectedRows(vorpa::DataSet &dataSet);
+
+/// A row's number or text by field name; 0 or empty when the dataset has no such field.
+double NumberByName(const vorpa::DataSet &rows, int row, const char *field);
+QString TextByName(const vorpa::DataSet &rows, int row, const char *field);

@@ -2,6 +2,7 @@
 
 #include "BasketLines.h"
 #include "DSConnection.h"
+#include "DataSetUtil.h"
 #include "RemoteError.h"
 #include "proxim.h"
 
@@ -11,23 +12,7 @@
 
 namespace vorpa {
 
-namespace {
-
 using State = QuickOrderState;
-
-double numberOf(const DataSet &rows, int row, const char *name)
-{
-    const int column = rows.fieldIndex(QString::fromLatin1(name));
-    return column < 0 ? 0.0 : rows.doubleValue(row, column);
-}
-
-QString textOf(const DataSet &rows, int row, const char *name)
-{
-    const int column = rows.fieldIndex(QString::fromLatin1(name));
-    return column < 0 ? QString() : rows.stringValue(row, column);
-}
-
-} // namespace
 
 void QuickOrderAdding::run(QuickOrderAdding &jobRef, DSConnection &connectionRef)
 {
@@ -55,17 +40,17 @@ void QuickOrderAdding::run(QuickOrderAdding &jobRef, DSConnection &connectionRef
         basket.clear();
         for (int row = 0; row < rows.recordCount(); ++row) {
             BasketLine line;
-            line.sirano = int(numberOf(rows, row, "SIRANO"));
-            line.miktar = numberOf(rows, row, "MIKTAR");
-            line.fiyat = numberOf(rows, row, "BIRIMFIYAT");
-            line.barkod = textOf(rows, row, "BARKOD");
-            line.stokadi = textOf(rows, row, "STOKADI");
-            line.kdv = numberOf(rows, row, "KDV");
-            line.ind[0] = numberOf(rows, row, "INDIRIMORANI1");
-            line.ind[1] = numberOf(rows, row, "INDIRIMORANI2");
-            line.ind[2] = numberOf(rows, row, "INDIRIMORANI3");
-            line.ind[3] = numberOf(rows, row, "INDIRIMORANI4");
-            basket.insert(int(numberOf(rows, row, "STOKNO")), line);
+            line.sirano = int(NumberByName(rows, row, "SIRANO"));
+            line.miktar = NumberByName(rows, row, "MIKTAR");
+            line.fiyat = NumberByName(rows, row, "BIRIMFIYAT");
+            line.barkod = TextByName(rows, row, "BARKOD");
+            line.stokadi = TextByName(rows, row, "STOKADI");
+            line.kdv = NumberByName(rows, row, "KDV");
+            line.ind[0] = NumberByName(rows, row, "INDIRIMORANI1");
+            line.ind[1] = NumberByName(rows, row, "INDIRIMORANI2");
+            line.ind[2] = NumberByName(rows, row, "INDIRIMORANI3");
+            line.ind[3] = NumberByName(rows, row, "INDIRIMORANI4");
+            basket.insert(int(NumberByName(rows, row, "STOKNO")), line);
         }
         basketKnown = true;
     };

@@ -66,18 +66,6 @@ QString candidateText(const DataSet &rows, int row)
     return QStringLiteral("%1 — %2 — %3").arg(field("BARKOD"), field("ADI"), field("MARKA"));
 }
 
-double numberOf(const DataSet &rows, int row, const char *name)
-{
-    const int column = rows.fieldIndex(QString::fromLatin1(name));
-    return column < 0 ? 0.0 : rows.doubleValue(row, column);
-}
-
-QString textOf(const DataSet &rows, int row, const char *name)
-{
-    const int column = rows.fieldIndex(QString::fromLatin1(name));
-    return column < 0 ? QString() : rows.stringValue(row, column);
-}
-
 // The plain text form of a read line for the input field, which the text reader reads back the same.
 QString inputLine(const QuickOrderLine &line)
 {
@@ -225,8 +213,8 @@ void QuickOrderWindow::reorder(const DataSet &orderLines)
     QList<QuickOrderLine> lines;
     QList<int> stoknos;
     for (int row = 0; row < orderLines.recordCount(); ++row) {
-        const int stokno = int(numberOf(orderLines, row, "STOKNO"));
-        const double quantity = numberOf(orderLines, row, "MIKTAR");
+        const int stokno = int(NumberByName(orderLines, row, "STOKNO"));
+        const double quantity = NumberByName(orderLines, row, "MIKTAR");
         const int at = stokno > 0 ? int(stoknos.indexOf(stokno)) : -1;
         if (at >= 0) {
             lines[at].quantity += quantity;
@@ -234,7 +222,7 @@ void QuickOrderWindow::reorder(const DataSet &orderLines)
         }
         QuickOrderLine line;
         line.sourceLine = int(lines.size()) + 1;
-        line.code = textOf(orderLines, row, "BARKOD").trimmed();
+        line.code = TextByName(orderLines, row, "BARKOD").trimmed();
         line.quantity = quantity;
         line.sourceText = line.code;
         if (line.code.isEmpty() || stokno <= 0)
@@ -472,13 +460,13 @@ void QuickOrderWindow::refreshRow(int index)
     const auto field = [&](const char *name, QVariant value) {
         m_preview.setFieldValue(QString::fromLatin1(name), matched ? value : QVariant());
     };
-    field("BARKOD", matched ? textOf(c, r, "BARKOD") : QString());
-    field("ADI", matched ? textOf(c, r, "ADI") : QString());
-    field("MARKA", matched ? textOf(c, r, "MARKA") : QString());
-    field("DURUM", matched ? int(numberOf(c, r, "DURUM")) : 0);
-    field("LISTEFIYAT1", matched ? numberOf(c, r, "LISTEFIYAT1") : 0.0);
-    field("NETFIYAT", matched ? numberOf(c, r, "NETFIYAT") : 0.0);
-    field("TUTAR", matched ? roundTwo(numberOf(c, r, "NETFIYAT") * item.line.quantity, QLocale()) : 0.0);
+    field("BARKOD", matched ? TextByName(c, r, "BARKOD") : QString());
+    field("ADI", matched ? TextByName(c, r, "ADI") : QString());
+    field("MARKA", matched ? TextByName(c, r, "MARKA") : QString());
+    field("DURUM", matched ? int(NumberByName(c, r, "DURUM")) : 0);
+    field("LISTEFIYAT1", matched ? NumberByName(c, r, "LISTEFIYAT1") : 0.0);
+    field("NETFIYAT", matched ? NumberByName(c, r, "NETFIYAT") : 0.0);
+    field("TUTAR", matched ? roundTwo(NumberByName(c, r, "NETFIYAT") * item.line.quantity, QLocale()) : 0.0);
     m_preview.setFieldValue(QStringLiteral("ISLEM"), stateText(item));
     m_preview.post();
 }
@@ -548,18 +536,18 @@ void QuickOrderWindow::sepeteEkleClick()
         const int r = item.chosen;
         QuickOrderAdding::Line line;
         line.item = i;
-        line.stokno = int(numberOf(c, r, "STOK_STOKNO"));
-        line.barkod = textOf(c, r, "BARKOD");
-        line.adi = textOf(c, r, "ADI");
+        line.stokno = int(NumberByName(c, r, "STOK_STOKNO"));
+        line.barkod = TextByName(c, r, "BARKOD");
+        line.adi = TextByName(c, r, "ADI");
         line.miktar = item.line.quantity;
-        line.kdv = numberOf(c, r, "KDV");
-        line.fiyat = numberOf(c, r, "FIYAT");
+        line.kdv = NumberByName(c, r, "KDV");
+        line.fiyat = NumberByName(c, r, "FIYAT");
         // A negative campaign flag counts as an ordinary item, as in the stock line dialog.
-        line.k = qMax(0, int(numberOf(c, r, "K")));
-        line.ind[0] = numberOf(c, r, "IND1");
-        line.ind[1] = numberOf(c, r, "IND2");
-        line.ind[2] = numberOf(c, r, "IND3");
-        line.ind[3] = numberOf(c, r, "IND4");
+        line.k = qMax(0, int(NumberByName(c, r, "K")));
+        line.ind[0] = NumberByName(c, r, "IND1");
+        line.ind[1] = NumberByName(c, r, "IND2");
+        line.ind[2] = NumberByName(c, r, "IND3");
+        line.ind[3] = NumberByName(c, r, "IND4");
         line.uncertain = item.uncertain;
         line.quantityBefore = item.basketQuantityBefore;
         job->lines.push_back(line);
