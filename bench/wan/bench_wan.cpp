@@ -8,6 +8,7 @@
 #include "AppServer.h"
 #include "ConnectionRetry.h"
 #include "DSConnection.h"
+#include "FrameCompression.h"
 #include "ShapingProxy.h"
 #include "Store.h"
 #include "StreamRead.h"
@@ -20,6 +21,7 @@
 #include <QSslCertificate>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -183,16 +185,33 @@ Fixture prepareFixture(vorpa::AppServer &server)
     }
     if (f.search2000.isEmpty())
         throw std::runtime_error("no search fills 2,000 rows");
+    const vorpa::DataSet big = client.VorpaStokAraGetir(f.search2000, &me);
     std::printf("searches: \"%s\" %d rows, \"%s\" %d rows\n", qPrintable(f.search500),
-                client.VorpaStokAraGetir(f.search500, &me).recordCount(), qPrintable(f.search2000),
-                client.VorpaStokAraGetir(f.search2000, &me).recordCount());
+                client.VorpaStokAraGetir(f.search500, &me).recordCount(), qPrintable(f.search2000), big.recordCount());
+    // What compressing the big answer costs and saves (zlib's fastest level, as sent).
+    const QByteArray frame = vorpa::FrameCodec::encode(vorpa::ReplyMessage{1, {}, vorpa::WireValue::packet(big)});
+    std::vector<double> times;
+    QByteArray packed;
+    for (int i = 0; i < 9; ++i) {
+        const auto start = Clock::now();
+        packed = vorpa::FrameCompression::pack(frame);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    const auto inflateStart = Clock::now();
+    vorpa::FrameCompression::unpack(packed.mid(4), vorpa::FrameCodec::DefaultMaxMessageSize);
+    const double inflateMs = std::chrono::duration<double, std::milli>(Clock::now() - inflateStart).count();
+    std::printf("2,000-row answer: %lld bytes, zlib level 1 %lld bytes (%.1fx), compress %.1f ms, inflate %.1f ms\n",
+                (long long)frame.size(), (long long)packed.size(), double(frame.size()) / double(packed.size()),
+                times[times.size() / 2], inflateMs);
     return f;
 }
 
 std::vector<Mode> modes()
 {
     return {
-        {"today: a connection per call", [](DSConnection &) {}},
+        {"today: version 1, a connection per call", [](DSConnection &c) { c.setProtocolVersion(1); }},
+        {"compressed (version 2), a connection per call", [](DSConnection &) {}},
     };
 }
 

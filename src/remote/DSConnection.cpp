@@ -1,10 +1,13 @@
 #include "DSConnection.h"
 
+#include "FrameCompression.h"
 #include "NetworkErrorText.h"
 #include "ProtocolError.h"
 #include "RemoteError.h"
 
 #include <QDeadlineTimer>
+#include <QMutex>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -16,6 +19,25 @@ namespace vorpa {
 namespace {
 
 const QString GreetingStep = QStringLiteral("el sıkışma");
+// How a server of version 1 refuses a greeting of a later version.
+const QString OlderServerRefusal = QStringLiteral("Desteklenmeyen protokol sürümü");
+
+// Servers (host:port) that refused a newer greeting; offered version 1 from then on. Shared by
+// every connection of the process, whichever thread opens it.
+QMutex g_olderLock;
+QSet<QString> g_olderServers;
+
+bool knownOlderServer(const QString &target)
+{
+    QMutexLocker lock(&g_olderLock);
+    return g_olderServers.contains(target);
+}
+
+void rememberOlderServer(const QString &target)
+{
+    QMutexLocker lock(&g_olderLock);
+    g_olderServers.insert(target);
+}
 
 // Certificate complaints that only say the certificate is not from a known authority or not for
 // this name: a pinned certificate answers them.
@@ -79,7 +101,20 @@ void DSConnection::Open()
     m_deadlineMs = m_connectTimeoutMs;
     m_deadline = QDeadlineTimer(m_deadlineMs);
     connectSocket(quint16(port));
-    send(FrameCodec::encode(HelloMessage{FrameCodec::ProtocolVersion}), GreetingStep);
+    const quint16 offer = knownOlderServer(target()) ? FrameCodec::OldestProtocolVersion : m_protocolVersion;
+    if (greet(offer))
+        return;
+    // A server of version 1 refused the newer greeting and closed: greet it again in its own
+    // version, within the same time-out, and remember it for the next connections.
+    rememberOlderServer(target());
+    connectSocket(quint16(port));
+    if (!greet(FrameCodec::OldestProtocolVersion))
+        breakWith(QStringLiteral("Sunucu el sıkışmayı kabul etmedi (%1)").arg(target()));
+}
+
+bool DSConnection::greet(quint16 version)
+{
+    send(FrameCodec::encode(HelloMessage{version}), GreetingStep);
     Message answer;
     try {
         answer = FrameCodec::decode(receive(GreetingStep));
@@ -89,15 +124,19 @@ void DSConnection::Open()
     if (const auto *failure = std::get_if<FailureMessage>(&answer)) {
         const QString text = failure->message;
         Close();
+        if (version > FrameCodec::OldestProtocolVersion && text.startsWith(OlderServerRefusal))
+            return false;
         throw RemoteError(RemoteError::Kind::Server, text);
     }
     const auto *welcome = std::get_if<WelcomeMessage>(&answer);
     if (!welcome)
         breakWith(QStringLiteral("Sunucu el sıkışmaya beklenmeyen bir iletiyle yanıt verdi (%1)").arg(target()));
-    if (welcome->version != FrameCodec::ProtocolVersion)
+    if (welcome->version != version)
         breakWith(QStringLiteral("Sunucunun protokol sürümü (%1) bu programınkiyle (%2) uyuşmuyor")
                       .arg(welcome->version)
-                      .arg(FrameCodec::ProtocolVersion));
+                      .arg(version));
+    m_version = version;
+    return true;
 }
 
 void DSConnection::connectSocket(quint16 port)
@@ -181,6 +220,7 @@ std::unique_ptr<DSConnection> DSConnection::CloneConnection() const
     copy->m_connectTimeoutMs = m_connectTimeoutMs;
     copy->m_callTimeoutMs = m_callTimeoutMs;
     copy->m_maxMessageSize = m_maxMessageSize;
+    copy->m_protocolVersion = m_protocolVersion;
     copy->m_tlsTrust = m_tlsTrust;
     return copy;
 }
@@ -241,12 +281,15 @@ ReplyMessage DSConnection::call(const QString &method, const QList<WireValue> &p
     } catch (const ProtocolError &e) {
         throw RemoteError(RemoteError::Kind::Transport, QStringLiteral("%1: %2").arg(method, QString::fromUtf8(e.what())));
     }
+    if (m_version >= 2)
+        frame = FrameCompression::pack(frame);
     m_deadlineMs = m_callTimeoutMs;
     m_deadline = QDeadlineTimer(m_deadlineMs);
     send(frame, method);
     Message answer;
     try {
-        answer = FrameCodec::decode(receive(method));
+        const QByteArray body = receive(method);
+        answer = FrameCodec::decode(m_version >= 2 ? FrameCompression::unpack(body, m_maxMessageSize) : body);
     } catch (const ProtocolError &e) {
         breakWith(QStringLiteral("Sunucudan geçersiz yanıt (%1, %2): %3").arg(target(), method, QString::fromUtf8(e.what())));
     }

@@ -49,6 +49,14 @@ public:
     quint32 maxMessageSize() const { return m_maxMessageSize; }
     void setMaxMessageSize(quint32 bytes) { m_maxMessageSize = bytes; }
 
+    /// The protocol version offered in the greeting (default FrameCodec::ProtocolVersion). 1 is
+    /// today's uncompressed protocol; a server of version 1 refusing a higher offer is greeted
+    /// again with 1 at once, and that host and port get 1 from then on.
+    quint16 protocolVersion() const { return m_protocolVersion; }
+    void setProtocolVersion(quint16 version) { m_protocolVersion = version; }
+    /// The version the open connection speaks (0 while closed).
+    quint16 negotiatedVersion() const { return m_socket ? m_version : 0; }
+
     /// With certificates, the connection is encrypted with TLS and trusts exactly these: a server
     /// whose certificate is one of them, or was issued by one of them for the host name, is
     /// accepted; any other is refused. Empty (the default): plain TCP.
@@ -76,12 +84,15 @@ private:
     [[noreturn]] void breakWith(const QString &text);
     QString target() const;
     void connectSocket(quint16 port);
+    bool greet(quint16 version);
 
     QMap<QString, QString> m_params;
     bool m_loginPrompt = false;
     int m_connectTimeoutMs = DefaultConnectTimeoutMs;
     int m_callTimeoutMs = DefaultCallTimeoutMs;
     quint32 m_maxMessageSize = FrameCodec::DefaultMaxMessageSize;
+    quint16 m_protocolVersion = FrameCodec::ProtocolVersion;
+    quint16 m_version = 0;
     QList<QSslCertificate> m_tlsTrust;
     std::unique_ptr<QTcpSocket> m_socket;
     std::unique_ptr<FrameBuffer> m_buffer;
