@@ -1,7 +1,9 @@
 // A dealer's session over a slow line, measured through a shaping proxy on loopback against the
 // reference server, with the client's own remote layer (DSConnection, the retrying open, the
 // proxy) used the way the windows use it: a copy of the connection opened for each step, the
-// call, then Close(). Printed for each step: the time, the bytes on the wire (payload both ways,
+// call, then Close(). Each line and transport is run before (protocol version 1, a new
+// connection for every call, as the client did) and after (compressed frames, kept connections),
+// with compression alone in between. Printed for each step: the time, the bytes on the wire (payload both ways,
 // without TCP/IP headers) and the floor: the calls (one round trip each, which the protocol cannot
 // avoid) times the round trip, plus today's uncompressed bytes divided by the rate.
 
@@ -210,8 +212,13 @@ Fixture prepareFixture(vorpa::AppServer &server)
 std::vector<Mode> modes()
 {
     return {
-        {"today: version 1, a connection per call", [](DSConnection &c) { c.setProtocolVersion(1); }},
-        {"compressed (version 2), a connection per call", [](DSConnection &) {}},
+        {"before: version 1, a connection per call",
+         [](DSConnection &c) {
+             c.setProtocolVersion(1);
+             c.setKeepConnection(false);
+         }},
+        {"compressed (version 2), a connection per call", [](DSConnection &c) { c.setKeepConnection(false); }},
+        {"after: compressed, kept connection", [](DSConnection &) {}},
     };
 }
 
