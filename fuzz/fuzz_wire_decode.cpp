@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the message decoder the client and the server share: as one message
-// body, and as a socket stream cut into frames. Anything but a clean ProtocolError is a finding.
+// body, and as a socket stream cut into frames; a compressed body (protocol version 2) is
+// inflated first, as both sides do. Anything but a clean ProtocolError is a finding.
 
 #include "FrameBuffer.h"
 #include "FrameCodec.h"
+#include "FrameCompression.h"
 #include "ProtocolError.h"
 #include "operations.h"
 
@@ -13,10 +15,26 @@ using namespace vorpa;
 
 namespace {
 
-void exercise(const QByteArray &body)
+// The limit the stream below uses: small, so that the size checks are reached.
+constexpr quint32 kLimit = 64 * 1024;
+
+void exercise(const QByteArray &received)
 {
     Message m;
     try {
+        QByteArray body = received;
+        if (FrameCompression::isCompressed(received)) {
+            body = FrameCompression::unpack(received, kLimit);
+            // What inflates must pack and inflate again to the same bytes.
+            QByteArray frame(FrameCodec::HeaderSize, '\0');
+            frame[0] = char(body.size() >> 24);
+            frame[1] = char(body.size() >> 16);
+            frame[2] = char(body.size() >> 8);
+            frame[3] = char(body.size());
+            const QByteArray again = FrameCompression::pack(frame + body, 0);
+            if (FrameCompression::unpack(again.mid(FrameCodec::HeaderSize), kLimit) != body)
+                __builtin_trap();
+        }
         m = FrameCodec::decode(body);
     } catch (const ProtocolError &) {
         return;
@@ -53,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     exercise(bytes);
 
     // The same bytes as a stream, in uneven chunks, with a small limit so oversize paths run.
-    FrameBuffer buffer(64 * 1024);
+    FrameBuffer buffer(kLimit);
     qsizetype pos = 0;
     qsizetype chunk = 1;
     try {

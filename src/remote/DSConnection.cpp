@@ -1,21 +1,50 @@
 #include "DSConnection.h"
 
+#include "FrameCompression.h"
 #include "NetworkErrorText.h"
 #include "ProtocolError.h"
 #include "RemoteError.h"
 
 #include <QDeadlineTimer>
+#include <QThreadStorage>
+#include <QThread>
+#include <QElapsedTimer>
+#include <QCryptographicHash>
+#include <QCoreApplication>
+#include <QMutex>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
 
 #include <limits>
+#include <mutex>
+#include <vector>
 
 namespace vorpa {
 
 namespace {
 
 const QString GreetingStep = QStringLiteral("el sıkışma");
+// How a server of version 1 refuses a greeting of a later version.
+const QString OlderServerRefusal = QStringLiteral("Desteklenmeyen protokol sürümü");
+
+// Servers (host:port) that refused a newer greeting; offered version 1 from then on. Shared by
+// every connection of the process, whichever thread opens it.
+QMutex g_olderLock;
+QSet<QString> g_olderServers;
+
+bool knownOlderServer(const QString &target)
+{
+    QMutexLocker lock(&g_olderLock);
+    return g_olderServers.contains(target);
+}
+
+void rememberOlderServer(const QString &target)
+{
+    QMutexLocker lock(&g_olderLock);
+    g_olderServers.insert(target);
+}
 
 // Certificate complaints that only say the certificate is not from a known authority or not for
 // this name: a pinned certificate answers them.
@@ -66,20 +95,36 @@ void DSConnection::Open()
 {
     if (Connected())
         return;
-    Close();
+    drop();
     if (HostName().trimmed().isEmpty())
         throw RemoteError(RemoteError::Kind::Transport, QStringLiteral("Sunucu adresi belirtilmemiş"));
     bool ok = false;
     const uint port = Port().toUInt(&ok);
     if (!ok || port == 0 || port > 65535)
         throw RemoteError(RemoteError::Kind::Transport, QStringLiteral("Geçersiz sunucu portu: \"%1\"").arg(Port()));
+    m_reused = false;
+    if (m_keepConnection && takeKept())
+        return;
 
     // The greeting (and the TLS handshake) share the connect time-out: a silent peer must not
     // hold Open() for a whole call time-out.
     m_deadlineMs = m_connectTimeoutMs;
     m_deadline = QDeadlineTimer(m_deadlineMs);
     connectSocket(quint16(port));
-    send(FrameCodec::encode(HelloMessage{FrameCodec::ProtocolVersion}), GreetingStep);
+    const quint16 offer = knownOlderServer(target()) ? FrameCodec::OldestProtocolVersion : m_protocolVersion;
+    if (greet(offer))
+        return;
+    // A server of version 1 refused the newer greeting and closed: greet it again in its own
+    // version, within the same time-out, and remember it for the next connections.
+    rememberOlderServer(target());
+    connectSocket(quint16(port));
+    if (!greet(FrameCodec::OldestProtocolVersion))
+        breakWith(QStringLiteral("Sunucu el sıkışmayı kabul etmedi (%1)").arg(target()));
+}
+
+bool DSConnection::greet(quint16 version)
+{
+    send(FrameCodec::encode(HelloMessage{version}), GreetingStep);
     Message answer;
     try {
         answer = FrameCodec::decode(receive(GreetingStep));
@@ -88,16 +133,22 @@ void DSConnection::Open()
     }
     if (const auto *failure = std::get_if<FailureMessage>(&answer)) {
         const QString text = failure->message;
-        Close();
+        drop();
+        if (version > FrameCodec::OldestProtocolVersion && text.startsWith(OlderServerRefusal))
+            return false;
         throw RemoteError(RemoteError::Kind::Server, text);
     }
     const auto *welcome = std::get_if<WelcomeMessage>(&answer);
     if (!welcome)
         breakWith(QStringLiteral("Sunucu el sıkışmaya beklenmeyen bir iletiyle yanıt verdi (%1)").arg(target()));
-    if (welcome->version != FrameCodec::ProtocolVersion)
+    if (welcome->version != version)
         breakWith(QStringLiteral("Sunucunun protokol sürümü (%1) bu programınkiyle (%2) uyuşmuyor")
                       .arg(welcome->version)
-                      .arg(FrameCodec::ProtocolVersion));
+                      .arg(version));
+    m_version = version;
+    m_nextId = 1;
+    m_inStep = true;
+    return true;
 }
 
 void DSConnection::connectSocket(quint16 port)
@@ -134,7 +185,7 @@ void DSConnection::connectSocket(quint16 port)
         const QString cause = m_socket->error() == QAbstractSocket::SocketTimeoutError
             ? QStringLiteral("%1 ms içinde yanıt yok").arg(m_connectTimeoutMs)
             : socketErrorText(m_socket->error());
-        Close();
+        drop();
         throw RemoteError(RemoteError::Kind::Transport,
                           QStringLiteral("Sunucuya bağlanılamadı (%1): %2").arg(target(), cause));
     }
@@ -147,19 +198,128 @@ void DSConnection::connectSocket(quint16 port)
                 ? QStringLiteral("Sunucu şifreli bağlantıyı kabul etmedi (şifresiz çalışıyor olabilir)")
                 : socketErrorText(tls->error());
         }
-        Close();
+        drop();
         throw RemoteError(RemoteError::Kind::Transport,
                           QStringLiteral("Sunucuyla güvenli bağlantı kurulamadı (%1): %2").arg(target(), cause));
     }
 }
 
+namespace {
+
+// A connection left idle by Close(), waiting on its thread for the next Open() with its settings.
+struct KeptConnection {
+    QString key;
+    std::unique_ptr<QTcpSocket> socket;
+    quint16 version = 0;
+    quint32 nextId = 1;
+    QElapsedTimer idle;
+};
+
+struct KeptConnections {
+    std::vector<KeptConnection> idle; // oldest first
+    ~KeptConnections()
+    {
+        for (KeptConnection &k : idle)
+            k.socket->abort();
+    }
+};
+
+// Per thread, because a blocking socket belongs to the thread that made it. QThreadStorage ends
+// a thread's connections while its event dispatcher still exists; the main thread's go when the
+// application ends.
+QThreadStorage<KeptConnections *> g_kept;
+
+void dropMainThreadKept() { g_kept.setLocalData(nullptr); }
+
+KeptConnections *keptOfThisThread(bool create)
+{
+    if (!g_kept.hasLocalData()) {
+        if (!create)
+            return nullptr;
+        g_kept.setLocalData(new KeptConnections);
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            static std::once_flag once;
+            std::call_once(once, [] { qAddPostRoutine(dropMainThreadKept); });
+        }
+    }
+    return g_kept.localData();
+}
+
+} // namespace
+
+QString DSConnection::keptKey() const
+{
+    QString key = QStringLiteral("%1|%2|%3").arg(target()).arg(m_protocolVersion).arg(m_maxMessageSize);
+    for (const QSslCertificate &c : m_tlsTrust)
+        key += QLatin1Char('|') + QString::fromLatin1(c.digest(QCryptographicHash::Sha256).toHex());
+    return key;
+}
+
+bool DSConnection::takeKept()
+{
+    KeptConnections *kept = keptOfThisThread(false);
+    if (!kept)
+        return false;
+    const QString key = keptKey();
+    for (auto it = kept->idle.end(); it != kept->idle.begin();) {
+        --it;
+        if (it->key != key)
+            continue;
+        KeptConnection k = std::move(*it);
+        kept->idle.erase(it);
+        // A connection the server (or a balancer) has closed meanwhile shows its end when polled;
+        // one idle for long may have been dropped without a word, and one with unasked-for bytes
+        // is out of step. Either way it is closed here, before anything is sent on it.
+        bool usable = k.idle.elapsed() < KeptIdleMs && k.socket->state() == QAbstractSocket::ConnectedState;
+        if (usable && k.socket->bytesAvailable() == 0)
+            k.socket->waitForReadyRead(0);
+        usable = usable && k.socket->state() == QAbstractSocket::ConnectedState && k.socket->bytesAvailable() == 0;
+        if (!usable) {
+            k.socket->abort();
+            it = kept->idle.end(); // the erase moved the rest
+            continue;
+        }
+        m_socket = std::move(k.socket);
+        m_buffer = std::make_unique<FrameBuffer>(m_maxMessageSize);
+        m_version = k.version;
+        m_nextId = k.nextId;
+        m_inStep = true;
+        m_reused = true;
+        return true;
+    }
+    return false;
+}
+
 void DSConnection::Close()
+{
+    const bool keep = m_keepConnection && m_inStep && m_socket && m_buffer && m_buffer->pending() == 0
+        && m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0
+        && m_socket->bytesToWrite() == 0 && QCoreApplication::instance();
+    if (keep) {
+        KeptConnections *kept = keptOfThisThread(true);
+        KeptConnection k;
+        k.key = keptKey();
+        k.socket = std::move(m_socket);
+        k.version = m_version;
+        k.nextId = m_nextId;
+        k.idle.start();
+        kept->idle.push_back(std::move(k));
+        while (kept->idle.size() > size_t(KeptPerThread)) {
+            kept->idle.front().socket->abort();
+            kept->idle.erase(kept->idle.begin());
+        }
+    }
+    drop();
+}
+
+void DSConnection::drop()
 {
     if (m_socket) {
         m_socket->abort();
         m_socket.reset();
     }
     m_buffer.reset();
+    m_inStep = false;
 }
 
 bool DSConnection::Connected() const
@@ -181,13 +341,15 @@ std::unique_ptr<DSConnection> DSConnection::CloneConnection() const
     copy->m_connectTimeoutMs = m_connectTimeoutMs;
     copy->m_callTimeoutMs = m_callTimeoutMs;
     copy->m_maxMessageSize = m_maxMessageSize;
+    copy->m_protocolVersion = m_protocolVersion;
+    copy->m_keepConnection = m_keepConnection;
     copy->m_tlsTrust = m_tlsTrust;
     return copy;
 }
 
 void DSConnection::breakWith(const QString &text)
 {
-    Close();
+    drop();
     throw RemoteError(RemoteError::Kind::Transport, text);
 }
 
@@ -241,27 +403,35 @@ ReplyMessage DSConnection::call(const QString &method, const QList<WireValue> &p
     } catch (const ProtocolError &e) {
         throw RemoteError(RemoteError::Kind::Transport, QStringLiteral("%1: %2").arg(method, QString::fromUtf8(e.what())));
     }
+    if (m_version >= 2)
+        frame = FrameCompression::pack(frame);
     m_deadlineMs = m_callTimeoutMs;
     m_deadline = QDeadlineTimer(m_deadlineMs);
+    // Until its answer is in, the connection is out of step and is never kept.
+    m_inStep = false;
     send(frame, method);
     Message answer;
     try {
-        answer = FrameCodec::decode(receive(method));
+        const QByteArray body = receive(method);
+        answer = FrameCodec::decode(m_version >= 2 ? FrameCompression::unpack(body, m_maxMessageSize) : body);
     } catch (const ProtocolError &e) {
         breakWith(QStringLiteral("Sunucudan geçersiz yanıt (%1, %2): %3").arg(target(), method, QString::fromUtf8(e.what())));
     }
     if (auto *reply = std::get_if<ReplyMessage>(&answer)) {
         if (reply->id != message.id)
             breakWith(QStringLiteral("Sunucu başka bir çağrıya yanıt verdi (%1)").arg(method));
+        m_inStep = true;
         return std::move(*reply);
     }
     if (const auto *failure = std::get_if<FailureMessage>(&answer)) {
         const QString text = failure->message;
         // Id 0 is the server refusing the connection itself; it closes its side.
         if (failure->id == 0)
-            Close();
+            drop();
         else if (failure->id != message.id)
             breakWith(QStringLiteral("Sunucu başka bir çağrıya yanıt verdi (%1)").arg(method));
+        else
+            m_inStep = true;
         throw RemoteError(RemoteError::Kind::Server, text);
     }
     breakWith(QStringLiteral("Sunucu beklenmeyen bir iletiyle yanıt verdi (%1)").arg(method));

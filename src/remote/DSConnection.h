@@ -49,16 +49,39 @@ public:
     quint32 maxMessageSize() const { return m_maxMessageSize; }
     void setMaxMessageSize(quint32 bytes) { m_maxMessageSize = bytes; }
 
+    /// The protocol version offered in the greeting (default FrameCodec::ProtocolVersion). 1 is
+    /// today's uncompressed protocol; a server of version 1 refusing a higher offer is greeted
+    /// again with 1 at once, and that host and port get 1 from then on.
+    quint16 protocolVersion() const { return m_protocolVersion; }
+    void setProtocolVersion(quint16 version) { m_protocolVersion = version; }
+    /// The version the open connection speaks (0 while closed).
+    quint16 negotiatedVersion() const { return m_socket ? m_version : 0; }
+
     /// With certificates, the connection is encrypted with TLS and trusts exactly these: a server
     /// whose certificate is one of them, or was issued by one of them for the host name, is
     /// accepted; any other is refused. Empty (the default): plain TCP.
     const QList<QSslCertificate> &tlsTrust() const { return m_tlsTrust; }
     void setTlsTrust(const QList<QSslCertificate> &certificates) { m_tlsTrust = certificates; }
 
-    /// Connects and greets the server; does nothing when already connected. Raises RemoteError
-    /// (transport) with a Turkish text naming the host, port and cause.
+    /// Kept connections (on by default): Close() leaves a connection that is open and in step
+    /// with the server idle, kept by the calling thread for up to KeptIdleMs, and the next Open()
+    /// of a connection with the same settings on that thread takes it instead of connecting and
+    /// greeting again. One the server has closed meanwhile is noticed before any call is sent on
+    /// it and replaced by a new connection; nothing is ever sent twice.
+    static constexpr int KeptIdleMs = 30000;
+    static constexpr int KeptPerThread = 4;
+    bool keepConnection() const { return m_keepConnection; }
+    void setKeepConnection(bool keep) { m_keepConnection = keep; }
+
+    /// Connects and greets the server (or takes a kept connection); does nothing when already
+    /// connected. Raises RemoteError (transport) with a Turkish text naming the host, port and
+    /// cause.
     void Open();
+    /// Ends the use of the connection: kept for the next Open() when it is in step (see
+    /// keepConnection()), closed otherwise. Connected() reads false afterwards either way.
     void Close();
+    /// True when the last Open() took a kept connection.
+    bool reusedConnection() const { return m_reused; }
     /// True while the socket is connected and has not broken; a dropped peer reads as false.
     bool Connected() const;
 
@@ -74,14 +97,23 @@ private:
     QByteArray receive(const QString &what);
     void send(const QByteArray &frame, const QString &what);
     [[noreturn]] void breakWith(const QString &text);
+    void drop();
+    QString keptKey() const;
+    bool takeKept();
     QString target() const;
     void connectSocket(quint16 port);
+    bool greet(quint16 version);
 
     QMap<QString, QString> m_params;
     bool m_loginPrompt = false;
     int m_connectTimeoutMs = DefaultConnectTimeoutMs;
     int m_callTimeoutMs = DefaultCallTimeoutMs;
     quint32 m_maxMessageSize = FrameCodec::DefaultMaxMessageSize;
+    quint16 m_protocolVersion = FrameCodec::ProtocolVersion;
+    quint16 m_version = 0;
+    bool m_keepConnection = true;
+    bool m_inStep = false; // greeted, and no call left half done
+    bool m_reused = false;
     QList<QSslCertificate> m_tlsTrust;
     std::unique_ptr<QTcpSocket> m_socket;
     std::unique_ptr<FrameBuffer> m_buffer;

@@ -46,7 +46,10 @@ using Message = std::variant<HelloMessage, WelcomeMessage, CallMessage, ReplyMes
 /// knows the layout, used by the client and by the server alike.
 class FrameCodec {
 public:
-    static constexpr quint16 ProtocolVersion = 1;
+    /// The version this program offers and speaks; version 2 adds compressed frames
+    /// (FrameCompression.h). Version 1 is still spoken with clients and servers that offer it.
+    static constexpr quint16 ProtocolVersion = 2;
+    static constexpr quint16 OldestProtocolVersion = 1;
     static constexpr char Magic[4] = {'V', 'R', 'P', 'A'};
     static constexpr int HeaderSize = 4;
     static constexpr quint32 DefaultMaxMessageSize = 256u * 1024u * 1024u;

@@ -2,6 +2,7 @@
 
 #include "Dispatcher.h"
 #include "FrameBuffer.h"
+#include "FrameCompression.h"
 #include "ProtocolError.h"
 #include "TlsSupport.h"
 
@@ -37,6 +38,7 @@ struct ServerSettings {
     std::function<void()> started;
     std::function<void()> finished;
     quint32 maxMessageSize = FrameCodec::DefaultMaxMessageSize;
+    quint16 protocolVersion = FrameCodec::ProtocolVersion;
     ServerLimits limits;
     RemoteServer::SocketFactory socketFactory;
 };
@@ -168,6 +170,7 @@ private:
     qint64 m_waitingSince = -1;
     State m_state = State::Reading;
     bool m_greeted = false;
+    quint16 m_version = 0; // the greeting's version
     bool m_closing = false;
     bool m_finished = false;
 };
@@ -189,11 +192,14 @@ public:
     const ServerSettings &settings() const { return m_settings; }
     int sessionCount() const { return m_count.load(); }
 
-    void dispatch(quint64 id, CallMessage call)
+    void dispatch(quint64 id, CallMessage call, bool compress)
     {
         const Dispatcher *dispatcher = m_settings.dispatcher;
-        m_pool.post([this, id, dispatcher, call = std::move(call)] {
+        m_pool.post([this, id, dispatcher, compress, call = std::move(call)] {
             QByteArray frame = dispatcher->answer(call);
+            // Compressed on the worker, not on the I/O thread every connection shares.
+            if (compress)
+                frame = FrameCompression::pack(frame);
             // The listener outlives every job: shutdown() joins the pool before it is deleted.
             QMetaObject::invokeMethod(
                 this, [this, id, frame = std::move(frame)] { deliver(id, frame); }, Qt::QueuedConnection);
@@ -385,7 +391,10 @@ void Connection::handle(const QByteArray &body)
 {
     Message message;
     try {
-        message = FrameCodec::decode(body);
+        // A compressed frame (version 2 only) holds the call; inflating it is limited like an
+        // incoming frame: by the message limit and by what partial messages may hold.
+        const quint32 limit = quint32(std::min<qint64>(m_settings.maxMessageSize, m_settings.limits.partialFrameBudget));
+        message = FrameCodec::decode(m_version >= 2 ? FrameCompression::unpack(body, limit) : body);
     } catch (const ProtocolError &e) {
         const QString text = QStringLiteral("Geçersiz ileti: %1").arg(QString::fromUtf8(e.what()));
         // A whole call frame that cannot be decoded leaves the stream in step: it is answered
@@ -400,14 +409,17 @@ void Connection::handle(const QByteArray &body)
         return;
     }
     if (auto *hello = std::get_if<HelloMessage>(&message)) {
-        if (hello->version != FrameCodec::ProtocolVersion) {
+        // Every version from the oldest up to this server's is spoken, in the client's choice.
+        if (hello->version < FrameCodec::OldestProtocolVersion
+            || hello->version > m_settings.protocolVersion) {
             refuse(0, QStringLiteral("Desteklenmeyen protokol sürümü: %1 (sunucu %2 sürümünü konuşur)")
                           .arg(hello->version)
-                          .arg(FrameCodec::ProtocolVersion));
+                          .arg(m_settings.protocolVersion));
             return;
         }
         m_greeted = true;
-        sendAnswer(FrameCodec::encode(WelcomeMessage{FrameCodec::ProtocolVersion}));
+        m_version = hello->version;
+        sendAnswer(FrameCodec::encode(WelcomeMessage{m_version}));
         return;
     }
     if (auto *call = std::get_if<CallMessage>(&message)) {
@@ -422,7 +434,7 @@ void Connection::handle(const QByteArray &body)
         }
         m_state = State::Running;
         m_timer.stop();
-        m_owner.dispatch(m_id, std::move(*call));
+        m_owner.dispatch(m_id, std::move(*call), m_version >= 2);
         return;
     }
     refuse(0, QStringLiteral("Sunucu bu iletiyi beklemiyordu"));
@@ -551,6 +563,8 @@ void RemoteServer::setThreadHooks(std::function<void()> started, std::function<v
 }
 
 void RemoteServer::setMaxMessageSize(quint32 bytes) { d->settings.maxMessageSize = bytes; }
+
+void RemoteServer::setProtocolVersion(quint16 version) { d->settings.protocolVersion = version; }
 
 void RemoteServer::setLimits(const ServerLimits &limits) { d->settings.limits = limits; }
 

@@ -61,6 +61,9 @@ public:
     void setThreadHooks(std::function<void()> started, std::function<void()> finished);
     /// Larger length prefixes are refused and the connection closed (default 256 MiB).
     void setMaxMessageSize(quint32 bytes);
+    /// The newest protocol version spoken (default FrameCodec::ProtocolVersion); 1 serves exactly
+    /// as a server of version 1 does, refusing later greetings. Set before listen().
+    void setProtocolVersion(quint16 version);
     /// Set before listen().
     void setLimits(const ServerLimits &limits);
     const ServerLimits &limits() const;

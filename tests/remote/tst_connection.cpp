@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <thread>
 
 using namespace vorpa;
 using namespace std::chrono_literals;
@@ -66,6 +67,9 @@ private slots:
     void retryMessages_data();
     void retryMessages();
     void retrySucceedsOnceTheServerComesUp();
+    void keptConnectionIsReused();
+    void keptConnectionClosedByServerIsReplacedWithoutError();
+    void connectionOutOfStepIsNotKept();
 };
 
 void tst_Connection::defaultSettings_data()
@@ -259,6 +263,121 @@ void tst_Connection::retrySucceedsOnceTheServerComesUp()
     QCOMPARE(sink.messages.size(), 3);
     TServerMethods1Client proxy(c);
     QCOMPARE(proxy.AcilisReklamAdet(), 1000);
+}
+
+
+namespace {
+
+std::unique_ptr<DSConnection> connectionTo(quint16 port)
+{
+    auto c = std::make_unique<DSConnection>();
+    c->setHostName(QStringLiteral("127.0.0.1"));
+    c->setPort(port);
+    return c;
+}
+
+} // namespace
+
+// The windows open a copy, call and close for every step: the copies share one kept connection.
+void tst_Connection::keptConnectionIsReused()
+{
+    echo::EchoServer server;
+    QVERIFY(server.start());
+    auto base = connectionTo(server.port());
+    for (int step = 0; step < 3; ++step) {
+        std::unique_ptr<DSConnection> copy = base->CloneConnection();
+        QVERIFY(OpenConnectionWithRetry(*copy, 1));
+        QCOMPARE(copy->reusedConnection(), step > 0);
+        TServerMethods1Client proxy(*copy);
+        QCOMPARE(proxy.AcilisReklamAdet(), 1000);
+        copy->Close();
+        QVERIFY(!copy->Connected());
+    }
+    QCOMPARE(server.server().connectionCount(), 1);
+    QCOMPARE(server.calls().size(), 3);
+
+    // Another thread has its own connections.
+    bool reusedThere = true;
+    std::thread other([&] {
+        auto c = base->CloneConnection();
+        c->Open();
+        reusedThere = c->reusedConnection();
+        TServerMethods1Client proxy(*c);
+        proxy.AcilisReklamAdet();
+    });
+    other.join();
+    QVERIFY(!reusedThere);
+
+    // Without keeping, Close() really closes.
+    auto plain = base->CloneConnection();
+    plain->setKeepConnection(false);
+    plain->Open();
+    QVERIFY(!plain->reusedConnection());
+    QTRY_COMPARE(server.server().connectionCount(), 2);
+    plain->Close();
+    QTRY_COMPARE(server.server().connectionCount(), 1);
+}
+
+void tst_Connection::keptConnectionClosedByServerIsReplacedWithoutError()
+{
+    echo::EchoServer server;
+    ServerLimits limits = server.server().limits();
+    limits.idleTimeout = 300ms;
+    server.server().setLimits(limits);
+    QVERIFY(server.start());
+    auto c = connectionTo(server.port());
+    SinkGuard sink(10ms);
+    QVERIFY(OpenConnectionWithRetry(*c, 1));
+    {
+        TServerMethods1Client proxy(*c);
+        QCOMPARE(proxy.KayanYaziGetir(), QStringLiteral("KayanYaziGetir:"));
+    }
+    c->Close();
+    // The server ends the idle connection while it is kept.
+    QTRY_COMPARE_WITH_TIMEOUT(server.server().connectionCount(), 0, 10000);
+
+    QVERIFY(OpenConnectionWithRetry(*c, 1));
+    QVERIFY(!c->reusedConnection());
+    TServerMethods1Client proxy(*c);
+    QCOMPARE(proxy.KayanYaziGetir(), QStringLiteral("KayanYaziGetir:"));
+    QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.messages.value(0).text));
+    // Each call reached the server exactly once.
+    QCOMPARE(server.calls().size(), 2);
+}
+
+void tst_Connection::connectionOutOfStepIsNotKept()
+{
+    echo::EchoServer server;
+    std::atomic<int> ran{0};
+    server.override(QStringLiteral("AcilisReklamAdet"), [&ran](const CallParams &) {
+        if (++ran == 1)
+            QThread::msleep(600);
+        return CallResult::integer(ran.load());
+    });
+    QVERIFY(server.start());
+    auto c = connectionTo(server.port());
+    c->setCallTimeout(200);
+    c->Open();
+    {
+        TServerMethods1Client proxy(*c);
+        QVERIFY_THROWS_EXCEPTION(RemoteError, proxy.AcilisReklamAdet());
+    }
+    c->Close();
+    // The late answer went to a closed connection: the next call gets its own answer.
+    c->setCallTimeout(5000);
+    c->Open();
+    QVERIFY(!c->reusedConnection());
+    TServerMethods1Client proxy(*c);
+    QCOMPARE(proxy.AcilisReklamAdet(), 2);
+
+    // A failure of the call itself leaves it in step, and so it is kept.
+    server.override(QStringLiteral("KayanYaziGetir"), [](const CallParams &) -> CallResult {
+        throw std::runtime_error("Kayan yazı yok");
+    });
+    QVERIFY_THROWS_EXCEPTION(RemoteError, proxy.KayanYaziGetir());
+    c->Close();
+    c->Open();
+    QVERIFY(c->reusedConnection());
 }
 
 QTEST_GUILESS_MAIN(tst_Connection)

@@ -58,7 +58,8 @@ public:
         m_socket.connectToHost(QHostAddress::LocalHost, port);
         m_ok = m_socket.waitForConnected(Wait);
         if (m_ok && greet) {
-            send(FrameCodec::encode(HelloMessage{FrameCodec::ProtocolVersion}));
+            // Version 1: the answers come as they are, so their sizes are what the limits see.
+            send(FrameCodec::encode(HelloMessage{FrameCodec::OldestProtocolVersion}));
             m_ok = std::holds_alternative<WelcomeMessage>(next());
         }
     }

@@ -94,6 +94,8 @@ QString callThrough(quint16 port, const QList<QSslCertificate> &trust)
     connection.setPort(port);
     connection.setConnectTimeout(10000);
     connection.setTlsTrust(trust);
+    // Every open here is a handshake of its own (a kept connection would spare the copy its own).
+    connection.setKeepConnection(false);
     try {
         connection.Open();
         const std::unique_ptr<DSConnection> copy = connection.CloneConnection();

@@ -1,0 +1,334 @@
+// Protocol versions and compressed frames: what each side sends and accepts, an answer that
+// travels compressed arrives as the same table, clients and servers of version 1 and 2 work with
+// each other, and a hostile compressed frame is refused without the memory it claims.
+
+#include "DSConnection.h"
+#include "EchoServer.h"
+#include "FrameCodec.h"
+#include "FrameCompression.h"
+#include "ProtocolError.h"
+#include "RemoteError.h"
+#include "proxim.h"
+
+#include <QTcpSocket>
+#include <QtEndian>
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <zlib.h>
+
+using namespace vorpa;
+
+namespace {
+
+// A stock-search-like table: repetitive text and numbers, as the real answers are.
+DataSet searchTable(int rows)
+{
+    DataSet t({{QStringLiteral("STOKNO"), FieldType::Int32},
+               {QStringLiteral("STOKADI"), FieldType::String},
+               {QStringLiteral("FIYAT"), FieldType::Double},
+               {QStringLiteral("MARKA"), FieldType::String}});
+    for (int r = 0; r < rows; ++r) {
+        const int row = t.appendRow();
+        t.setInt(row, 0, 10000 + r);
+        t.setString(row, 1, QStringLiteral("FREN BALATASI ÖN TAKIM %1").arg(r % 97));
+        t.setDouble(row, 2, 125.5 + r);
+        if (r % 5)
+            t.setString(row, 3, QStringLiteral("BOSCH"));
+    }
+    return t;
+}
+
+QByteArray replyFrame(const DataSet &t)
+{
+    return FrameCodec::encode(ReplyMessage{7, {}, WireValue::reader(t)});
+}
+
+void compareTables(const DataSet &a, const DataSet &b)
+{
+    QCOMPARE(a.fieldCount(), b.fieldCount());
+    QCOMPARE(a.recordCount(), b.recordCount());
+    for (int r = 0; r < a.recordCount(); ++r)
+        for (int c = 0; c < a.fieldCount(); ++c)
+            QCOMPARE(a.value(r, c), b.value(r, c));
+}
+
+// A compressed body by hand: kind 6, the announced size, the method, then the bytes.
+QByteArray compressedBody(quint32 announced, const QByteArray &stream, quint8 method = FrameCompression::Zlib)
+{
+    QByteArray body(6, '\0');
+    body[0] = char(FrameCompression::Kind);
+    qToBigEndian(announced, body.data() + 1);
+    body[5] = char(method);
+    return body + stream;
+}
+
+QByteArray zlibOf(const QByteArray &bytes)
+{
+    uLongf size = compressBound(uLong(bytes.size()));
+    QByteArray out(qsizetype(size), '\0');
+    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(bytes.constData()),
+              uLong(bytes.size()), 9);
+    out.resize(qsizetype(size));
+    return out;
+}
+
+// 64 MiB of zeros as a zlib stream of about 64 KB, made in pieces so that the test itself never
+// holds the 64 MiB.
+QByteArray zlibBomb()
+{
+    z_stream z{};
+    deflateInit(&z, 9);
+    const QByteArray zeros(1024 * 1024, '\0');
+    QByteArray out;
+    QByteArray chunk(256 * 1024, '\0');
+    for (int i = 0; i < 64; ++i) {
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        z.avail_in = uInt(zeros.size());
+        const int flush = i == 63 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(chunk.data());
+            z.avail_out = uInt(chunk.size());
+            deflate(&z, flush);
+            out.append(chunk.constData(), chunk.size() - qsizetype(z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+class tst_Compression : public QObject {
+    Q_OBJECT
+private slots:
+    void compressedAnswerDecodesToTheSameTable();
+    void smallAndIncompressibleFramesTravelAsTheyAre();
+    void hostileCompressedBodiesAreRefused_data();
+    void hostileCompressedBodiesAreRefused();
+    void bombIsRefusedWithoutTakingItsMemory();
+    void versionsWorkWithEachOther_data();
+    void versionsWorkWithEachOther();
+    void versionOneConnectionTakesNoCompressedFrame();
+    void hostileCompressedCallClosesTheServerConnection();
+};
+
+void tst_Compression::compressedAnswerDecodesToTheSameTable()
+{
+    const DataSet table = searchTable(2000);
+    const QByteArray plain = replyFrame(table);
+    const QByteArray packed = FrameCompression::pack(plain);
+    QVERIFY2(packed.size() * 3 < plain.size(), qPrintable(QStringLiteral("%1 -> %2").arg(plain.size()).arg(packed.size())));
+    QCOMPARE(qFromBigEndian<quint32>(packed.constData()), quint32(packed.size() - 4));
+    const QByteArray body = FrameCompression::unpack(packed.mid(4), FrameCodec::DefaultMaxMessageSize);
+    QCOMPARE(body, plain.mid(4));
+
+    // And through a real server and client: version 2 gets it compressed, version 1 plain, and
+    // both read the same table.
+    echo::EchoServer server;
+    QString searched; // the worker has finished with it before the answer arrives
+    server.override(QStringLiteral("VorpaStokAraGetir"), [&table, &searched](const CallParams &p) {
+        searched = p.at(0).toString();
+        return CallResult::packet(table);
+    });
+    QVERIFY(server.start());
+    for (const quint16 version : {quint16(2), quint16(1)}) {
+        DSConnection c;
+        c.setHostName(QStringLiteral("127.0.0.1"));
+        c.setPort(server.port());
+        c.setProtocolVersion(version);
+        c.Open();
+        QCOMPARE(c.negotiatedVersion(), version);
+        TServerMethods1Client proxy(c);
+        // A long search text makes the call itself large enough to travel compressed too.
+        const QString text = QStringLiteral("BALATA ").repeated(400);
+        const DataSet received = proxy.VorpaStokAraGetir(text, nullptr);
+        compareTables(received, table);
+        QCOMPARE(searched, text);
+    }
+}
+
+void tst_Compression::smallAndIncompressibleFramesTravelAsTheyAre()
+{
+    const QByteArray small = replyFrame(searchTable(3));
+    QCOMPARE(FrameCompression::pack(small), small);
+    QByteArray noise(64 * 1024, '\0');
+    quint32 x = 12345;
+    for (char &c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    const QByteArray stream = FrameCodec::encode(ReplyMessage{3, {WireValue::fromInt64(noise.size())}, WireValue::stream(noise)});
+    QCOMPARE(FrameCompression::pack(stream), stream);
+    // A plain body passes unpack untouched.
+    QCOMPARE(FrameCompression::unpack(small.mid(4), 1024), small.mid(4));
+}
+
+void tst_Compression::hostileCompressedBodiesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<quint32>("limit");
+    QTest::addColumn<QString>("complaint");
+
+    const QByteArray inner = replyFrame(searchTable(50)).mid(4);
+    const QByteArray stream = zlibOf(inner);
+    const quint32 size = quint32(inner.size());
+    const quint32 big = 256u * 1024 * 1024;
+    QTest::newRow("header cut") << compressedBody(size, {}).left(4) << big << "başlığı tam değil";
+    QTest::newRow("size 0") << compressedBody(0, stream) << big << "boş";
+    QTest::newRow("above the frame limit") << compressedBody(size, stream) << size - 1 << "çok büyük";
+    QTest::newRow("unknown method") << compressedBody(size, stream, 2) << big << "yöntemi";
+    QTest::newRow("small frame, huge claim") << compressedBody(200u * 1024 * 1024, stream.left(40)) << big
+                                             << "açılamaz";
+    QTest::newRow("fewer bytes than announced") << compressedBody(size + 1, stream) << big << "bildirilen boyutta değil";
+    QTest::newRow("more bytes than announced") << compressedBody(size - 1, stream) << big << "uzun";
+    QTest::newRow("stream cut") << compressedBody(size, stream.left(stream.size() - 5)) << big << "bozuk";
+    QTest::newRow("bytes after the stream") << compressedBody(size, stream + "xy") << big << "bildirilen boyutta değil";
+    QTest::newRow("not zlib") << compressedBody(size, QByteArray(64, 'q')) << big << "bozuk";
+    const QByteArray nested = compressedBody(size, stream);
+    QTest::newRow("compressed inside compressed")
+        << compressedBody(quint32(nested.size()), zlibOf(nested)) << big << "yine sıkıştırılmış";
+}
+
+void tst_Compression::hostileCompressedBodiesAreRefused()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(quint32, limit);
+    QFETCH(QString, complaint);
+    try {
+        FrameCompression::unpack(body, limit);
+        QFAIL("accepted");
+    } catch (const ProtocolError &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(complaint), e.what());
+    }
+}
+
+void tst_Compression::bombIsRefusedWithoutTakingItsMemory()
+{
+    // 64 KB that inflate to 64 MiB: announced as what it is, it is above the limit; announced
+    // small, inflating stops at the announced size; announced within the ratio but far beyond
+    // the bytes, it is refused before inflating. None of it may take the 64 MiB.
+    const QByteArray bomb = zlibBomb();
+    QVERIFY(bomb.size() < 256 * 1024);
+    const long before = peakKilobytes();
+    const struct {
+        quint32 announced;
+        quint32 limit;
+        const char *complaint;
+    } cases[] = {
+        {64u << 20, 16u << 20, "çok büyük"},
+        {1u << 20, 256u << 20, "uzun"},
+        {250u << 20, 256u << 20, "açılamaz"},
+    };
+    for (const auto &c : cases) {
+        try {
+            FrameCompression::unpack(compressedBody(c.announced, bomb), c.limit);
+            QFAIL("bomb accepted");
+        } catch (const ProtocolError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.complaint)), e.what());
+        }
+    }
+    QVERIFY2(peakKilobytes() - before < 16 * 1024, qPrintable(QStringLiteral("peak grew by %1 KB").arg(peakKilobytes() - before)));
+}
+
+void tst_Compression::versionsWorkWithEachOther_data()
+{
+    QTest::addColumn<quint16>("client");
+    QTest::addColumn<quint16>("server");
+    QTest::addColumn<quint16>("spoken");
+    QTest::newRow("new client, new server") << quint16(2) << quint16(2) << quint16(2);
+    QTest::newRow("today's client, new server") << quint16(1) << quint16(2) << quint16(1);
+    QTest::newRow("new client, today's server") << quint16(2) << quint16(1) << quint16(1);
+    QTest::newRow("today's client, today's server") << quint16(1) << quint16(1) << quint16(1);
+}
+
+void tst_Compression::versionsWorkWithEachOther()
+{
+    QFETCH(quint16, client);
+    QFETCH(quint16, server);
+    QFETCH(quint16, spoken);
+    const DataSet table = searchTable(1500);
+    echo::EchoServer s;
+    s.server().setProtocolVersion(server);
+    s.override(QStringLiteral("KargolarVer"), [&table](const CallParams &) { return CallResult::reader(table); });
+    QVERIFY(s.start());
+    DSConnection c;
+    c.setHostName(QStringLiteral("127.0.0.1"));
+    c.setPort(s.port());
+    c.setProtocolVersion(client);
+    // Twice: a server of version 1 is greeted again at once the first time, and offered
+    // version 1 straight away the next.
+    for (int round = 0; round < 2; ++round) {
+        c.Close();
+        c.Open();
+        QCOMPARE(c.negotiatedVersion(), spoken);
+        TServerMethods1Client proxy(c);
+        ResultReader *rows = proxy.KargolarVer(3);
+        QVERIFY(rows);
+        int n = 0;
+        while (rows->next())
+            ++n;
+        QCOMPARE(n, table.recordCount());
+        QCOMPARE(proxy.KayanYaziGetir(), QStringLiteral("KayanYaziGetir:"));
+    }
+}
+
+void tst_Compression::versionOneConnectionTakesNoCompressedFrame()
+{
+    // On a version 1 connection a compressed frame is an unknown message kind, as it was.
+    echo::EchoServer s;
+    QVERIFY(s.start());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, s.port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(FrameCodec::encode(HelloMessage{1}));
+    const QByteArray call = FrameCodec::encode(CallMessage{1, QStringLiteral("TServerMethods1.KayanYaziGetir"), {}});
+    const QByteArray body = compressedBody(quint32(call.size() - 4), zlibOf(call.mid(4)));
+    QByteArray frame(4, '\0');
+    qToBigEndian(quint32(body.size()), frame.data());
+    socket.write(frame + body);
+    QByteArray received;
+    while (socket.waitForReadyRead(5000))
+        received += socket.readAll();
+    received += socket.readAll();
+    QVERIFY(received.startsWith(FrameCodec::encode(WelcomeMessage{1})));
+    const Message answer = FrameCodec::decode(received.mid(11 + 4));
+    QCOMPARE(std::get<FailureMessage>(answer).id, 0u);
+    QVERIFY2(std::get<FailureMessage>(answer).message.contains(QStringLiteral("Bilinmeyen ileti türü: 6")),
+             qPrintable(std::get<FailureMessage>(answer).message));
+}
+
+void tst_Compression::hostileCompressedCallClosesTheServerConnection()
+{
+    echo::EchoServer s;
+    QVERIFY(s.start());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, s.port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(FrameCodec::encode(HelloMessage{2}));
+    // 100 MiB claimed by a few bytes: above the server's 32 MiB for incoming messages.
+    const QByteArray body = compressedBody(100u << 20, zlibOf(QByteArray(1000, 'a')));
+    QByteArray frame(4, '\0');
+    qToBigEndian(quint32(body.size()), frame.data());
+    socket.write(frame + body);
+    QByteArray received;
+    while (socket.waitForReadyRead(5000))
+        received += socket.readAll();
+    received += socket.readAll();
+    QVERIFY(received.startsWith(FrameCodec::encode(WelcomeMessage{2})));
+    const Message answer = FrameCodec::decode(received.mid(11 + 4));
+    QCOMPARE(std::get<FailureMessage>(answer).id, 0u);
+    QVERIFY2(std::get<FailureMessage>(answer).message.startsWith(QStringLiteral("Geçersiz ileti: İleti çok büyük")),
+             qPrintable(std::get<FailureMessage>(answer).message));
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+}
+
+QTEST_GUILESS_MAIN(tst_Compression)
+#include "tst_compression.moc"
