@@ -104,6 +104,23 @@ long peakKilobytes()
     return usage.ru_maxrss;
 }
 
+// Greets the server with a protocol version, sends one compressed body as a frame, and reads
+// until the server closes: the server's answer to a frame a client of ours would never send.
+QByteArray sendRawCompressedFrame(QTcpSocket &socket, quint16 port, quint32 version, const QByteArray &body)
+{
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(FrameCodec::encode(HelloMessage{version}));
+    QByteArray frame(4, '\0');
+    qToBigEndian(quint32(body.size()), frame.data());
+    socket.write(frame + body);
+    QByteArray received;
+    while (socket.waitForReadyRead(5000))
+        received += socket.readAll();
+    return received + socket.readAll();
+}
+
 } // namespace
 
 class tst_Compression : public QObject {
@@ -285,19 +302,10 @@ void tst_Compression::versionOneConnectionTakesNoCompressedFrame()
     // On a version 1 connection a compressed frame is an unknown message kind, as it was.
     echo::EchoServer s;
     QVERIFY(s.start());
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, s.port());
-    QVERIFY(socket.waitForConnected(5000));
-    socket.write(FrameCodec::encode(HelloMessage{1}));
     const QByteArray call = FrameCodec::encode(CallMessage{1, QStringLiteral("TServerMethods1.KayanYaziGetir"), {}});
-    const QByteArray body = compressedBody(quint32(call.size() - 4), zlibOf(call.mid(4)));
-    QByteArray frame(4, '\0');
-    qToBigEndian(quint32(body.size()), frame.data());
-    socket.write(frame + body);
-    QByteArray received;
-    while (socket.waitForReadyRead(5000))
-        received += socket.readAll();
-    received += socket.readAll();
+    QTcpSocket socket;
+    const QByteArray received =
+        sendRawCompressedFrame(socket, s.port(), 1, compressedBody(quint32(call.size() - 4), zlibOf(call.mid(4))));
     QVERIFY(received.startsWith(FrameCodec::encode(WelcomeMessage{1})));
     const Message answer = FrameCodec::decode(received.mid(11 + 4));
     QCOMPARE(std::get<FailureMessage>(answer).id, 0u);
@@ -309,19 +317,10 @@ void tst_Compression::hostileCompressedCallClosesTheServerConnection()
 {
     echo::EchoServer s;
     QVERIFY(s.start());
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, s.port());
-    QVERIFY(socket.waitForConnected(5000));
-    socket.write(FrameCodec::encode(HelloMessage{2}));
     // 100 MiB claimed by a few bytes: above the server's 32 MiB for incoming messages.
-    const QByteArray body = compressedBody(100u << 20, zlibOf(QByteArray(1000, 'a')));
-    QByteArray frame(4, '\0');
-    qToBigEndian(quint32(body.size()), frame.data());
-    socket.write(frame + body);
-    QByteArray received;
-    while (socket.waitForReadyRead(5000))
-        received += socket.readAll();
-    received += socket.readAll();
+    QTcpSocket socket;
+    const QByteArray received =
+        sendRawCompressedFrame(socket, s.port(), 2, compressedBody(100u << 20, zlibOf(QByteArray(1000, 'a'))));
     QVERIFY(received.startsWith(FrameCodec::encode(WelcomeMessage{2})));
     const Message answer = FrameCodec::decode(received.mid(11 + 4));
     QCOMPARE(std::get<FailureMessage>(answer).id, 0u);
