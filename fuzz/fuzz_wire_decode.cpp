@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the message decoder the client and the server share: as one message
-// body, and as a socket stream cut into frames; a compressed body (protocol version 2) is
-// inflated first, as both sides do. Anything but a clean ProtocolError is a finding.
+// body, and as a socket stream cut into frames; a compressed body (zlib or Zstandard) is inflated
+// first, as both sides do. Anything but a clean ProtocolError is a finding.
 
 #include "FrameBuffer.h"
 #include "FrameCodec.h"
@@ -31,7 +31,7 @@ void exercise(const QByteArray &received)
             frame[1] = char(body.size() >> 16);
             frame[2] = char(body.size() >> 8);
             frame[3] = char(body.size());
-            const QByteArray again = FrameCompression::pack(frame + body, 0);
+            const QByteArray again = FrameCompression::pack(frame + body, FrameCompression::methodOf(received), 0);
             if (FrameCompression::unpack(again.mid(FrameCodec::HeaderSize), kLimit) != body)
                 __builtin_trap();
         }

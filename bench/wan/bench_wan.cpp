@@ -2,8 +2,9 @@
 // reference server, with the client's own remote layer (DSConnection, the retrying open, the
 // proxy) used the way the windows use it: a copy of the connection opened for each step, the
 // call, then Close(). Each line and transport is run before (protocol version 1, a new
-// connection for every call, as the client did) and after (compressed frames, kept connections),
-// with compression alone in between. Printed for each step: the time, the bytes on the wire (payload both ways,
+// connection for every call, as the client did), with zlib's compressed frames (version 2) and a
+// connection per call, with those and kept connections, and after (Zstandard frames of version 3,
+// kept connections). Printed for each step: the time, the bytes on the wire (payload both ways,
 // without TCP/IP headers) and the floor: the calls (one round trip each, which the protocol cannot
 // avoid) times the round trip, plus today's uncompressed bytes divided by the rate.
 
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -190,22 +192,29 @@ Fixture prepareFixture(vorpa::AppServer &server)
     const vorpa::DataSet big = client.VorpaStokAraGetir(f.search2000, &me);
     std::printf("searches: \"%s\" %d rows, \"%s\" %d rows\n", qPrintable(f.search500),
                 client.VorpaStokAraGetir(f.search500, &me).recordCount(), qPrintable(f.search2000), big.recordCount());
-    // What compressing the big answer costs and saves (zlib's fastest level, as sent).
+    // What compressing the big answer costs and saves, with each method as sent.
     const QByteArray frame = vorpa::FrameCodec::encode(vorpa::ReplyMessage{1, {}, vorpa::WireValue::packet(big)});
-    std::vector<double> times;
-    QByteArray packed;
-    for (int i = 0; i < 9; ++i) {
-        const auto start = Clock::now();
-        packed = vorpa::FrameCompression::pack(frame);
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    for (const auto &[method, name] : {std::pair{vorpa::FrameCompression::Zlib, "zlib level 1"},
+                                       std::pair{vorpa::FrameCompression::Zstd, "zstd level 1"}}) {
+        std::vector<double> times;
+        QByteArray packed;
+        for (int i = 0; i < 9; ++i) {
+            const auto start = Clock::now();
+            packed = vorpa::FrameCompression::pack(frame, method);
+            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+        std::sort(times.begin(), times.end());
+        std::vector<double> inflates;
+        for (int i = 0; i < 9; ++i) {
+            const auto start = Clock::now();
+            vorpa::FrameCompression::unpack(packed.mid(4), vorpa::FrameCodec::DefaultMaxMessageSize);
+            inflates.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+        std::sort(inflates.begin(), inflates.end());
+        std::printf("2,000-row answer: %lld bytes, %s %lld bytes (%.1fx), compress %.1f ms, inflate %.1f ms\n",
+                    (long long)frame.size(), name, (long long)packed.size(), double(frame.size()) / double(packed.size()),
+                    times[times.size() / 2], inflates[inflates.size() / 2]);
     }
-    std::sort(times.begin(), times.end());
-    const auto inflateStart = Clock::now();
-    vorpa::FrameCompression::unpack(packed.mid(4), vorpa::FrameCodec::DefaultMaxMessageSize);
-    const double inflateMs = std::chrono::duration<double, std::milli>(Clock::now() - inflateStart).count();
-    std::printf("2,000-row answer: %lld bytes, zlib level 1 %lld bytes (%.1fx), compress %.1f ms, inflate %.1f ms\n",
-                (long long)frame.size(), (long long)packed.size(), double(frame.size()) / double(packed.size()),
-                times[times.size() / 2], inflateMs);
     return f;
 }
 
@@ -217,8 +226,13 @@ std::vector<Mode> modes()
              c.setProtocolVersion(1);
              c.setKeepConnection(false);
          }},
-        {"compressed (version 2), a connection per call", [](DSConnection &c) { c.setKeepConnection(false); }},
-        {"after: compressed, kept connection", [](DSConnection &) {}},
+        {"zlib (version 2), a connection per call",
+         [](DSConnection &c) {
+             c.setProtocolVersion(2);
+             c.setKeepConnection(false);
+         }},
+        {"zlib (version 2), kept connection", [](DSConnection &c) { c.setProtocolVersion(2); }},
+        {"after: zstd (version 3), kept connection", [](DSConnection &) {}},
     };
 }
 

@@ -12,7 +12,7 @@
 #include <QCryptographicHash>
 #include <QCoreApplication>
 #include <QMutex>
-#include <QSet>
+#include <QHash>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -29,21 +29,21 @@ const QString GreetingStep = QStringLiteral("el sıkışma");
 // How a server of version 1 refuses a greeting of a later version.
 const QString OlderServerRefusal = QStringLiteral("Desteklenmeyen protokol sürümü");
 
-// Servers (host:port) that refused a newer greeting; offered version 1 from then on. Shared by
-// every connection of the process, whichever thread opens it.
+// Servers (host:port) that refused a newer greeting, with the version offered them since. Shared
+// by every connection of the process, whichever thread opens it.
 QMutex g_olderLock;
-QSet<QString> g_olderServers;
+QHash<QString, quint16> g_olderServers;
 
-bool knownOlderServer(const QString &target)
+quint16 knownOlderServer(const QString &target)
 {
     QMutexLocker lock(&g_olderLock);
-    return g_olderServers.contains(target);
+    return g_olderServers.value(target, 0);
 }
 
-void rememberOlderServer(const QString &target)
+void rememberOlderServer(const QString &target, quint16 version)
 {
     QMutexLocker lock(&g_olderLock);
-    g_olderServers.insert(target);
+    g_olderServers.insert(target, version);
 }
 
 // Certificate complaints that only say the certificate is not from a known authority or not for
@@ -111,15 +111,16 @@ void DSConnection::Open()
     m_deadlineMs = m_connectTimeoutMs;
     m_deadline = QDeadlineTimer(m_deadlineMs);
     connectSocket(quint16(port));
-    const quint16 offer = knownOlderServer(target()) ? FrameCodec::OldestProtocolVersion : m_protocolVersion;
-    if (greet(offer))
-        return;
-    // A server of version 1 refused the newer greeting and closed: greet it again in its own
-    // version, within the same time-out, and remember it for the next connections.
-    rememberOlderServer(target());
-    connectSocket(quint16(port));
-    if (!greet(FrameCodec::OldestProtocolVersion))
-        breakWith(QStringLiteral("Sunucu el sıkışmayı kabul etmedi (%1)").arg(target()));
+    const quint16 older = knownOlderServer(target());
+    quint16 offer = older && older < m_protocolVersion ? older : m_protocolVersion;
+    // An older server refuses the newer greeting and closes: greet it again at once, one version
+    // lower each time, within the same time-out, and remember what it took for the next
+    // connections.
+    while (!greet(offer)) {
+        --offer;
+        rememberOlderServer(target(), offer);
+        connectSocket(quint16(port));
+    }
 }
 
 bool DSConnection::greet(quint16 version)
@@ -403,8 +404,7 @@ ReplyMessage DSConnection::call(const QString &method, const QList<WireValue> &p
     } catch (const ProtocolError &e) {
         throw RemoteError(RemoteError::Kind::Transport, QStringLiteral("%1: %2").arg(method, QString::fromUtf8(e.what())));
     }
-    if (m_version >= 2)
-        frame = FrameCompression::pack(frame);
+    frame = FrameCompression::pack(frame, FrameCompression::methodFor(m_version));
     m_deadlineMs = m_callTimeoutMs;
     m_deadline = QDeadlineTimer(m_deadlineMs);
     // Until its answer is in, the connection is out of step and is never kept.

@@ -46,9 +46,10 @@ using Message = std::variant<HelloMessage, WelcomeMessage, CallMessage, ReplyMes
 /// knows the layout, used by the client and by the server alike.
 class FrameCodec {
 public:
-    /// The version this program offers and speaks; version 2 adds compressed frames
-    /// (FrameCompression.h). Version 1 is still spoken with clients and servers that offer it.
-    static constexpr quint16 ProtocolVersion = 2;
+    /// The version this program offers and speaks; version 2 adds compressed frames with zlib,
+    /// version 3 with Zstandard (FrameCompression.h). Versions 1 and 2 are still spoken with
+    /// clients and servers that offer them.
+    static constexpr quint16 ProtocolVersion = 3;
     static constexpr quint16 OldestProtocolVersion = 1;
     static constexpr char Magic[4] = {'V', 'R', 'P', 'A'};
     static constexpr int HeaderSize = 4;

@@ -192,14 +192,13 @@ public:
     const ServerSettings &settings() const { return m_settings; }
     int sessionCount() const { return m_count.load(); }
 
-    void dispatch(quint64 id, CallMessage call, bool compress)
+    void dispatch(quint64 id, CallMessage call, quint8 compression)
     {
         const Dispatcher *dispatcher = m_settings.dispatcher;
-        m_pool.post([this, id, dispatcher, compress, call = std::move(call)] {
+        m_pool.post([this, id, dispatcher, compression, call = std::move(call)] {
             QByteArray frame = dispatcher->answer(call);
             // Compressed on the worker, not on the I/O thread every connection shares.
-            if (compress)
-                frame = FrameCompression::pack(frame);
+            frame = FrameCompression::pack(frame, compression);
             // The listener outlives every job: shutdown() joins the pool before it is deleted.
             QMetaObject::invokeMethod(
                 this, [this, id, frame = std::move(frame)] { deliver(id, frame); }, Qt::QueuedConnection);
@@ -391,7 +390,7 @@ void Connection::handle(const QByteArray &body)
 {
     Message message;
     try {
-        // A compressed frame (version 2 only) holds the call; inflating it is limited like an
+        // A compressed frame (version 2 and later) holds the call; inflating it is limited like an
         // incoming frame: by the message limit and by what partial messages may hold.
         const quint32 limit = quint32(std::min<qint64>(m_settings.maxMessageSize, m_settings.limits.partialFrameBudget));
         message = FrameCodec::decode(m_version >= 2 ? FrameCompression::unpack(body, limit) : body);
@@ -434,7 +433,7 @@ void Connection::handle(const QByteArray &body)
         }
         m_state = State::Running;
         m_timer.stop();
-        m_owner.dispatch(m_id, std::move(*call), m_version >= 2);
+        m_owner.dispatch(m_id, std::move(*call), FrameCompression::methodFor(m_version));
         return;
     }
     refuse(0, QStringLiteral("Sunucu bu iletiyi beklemiyordu"));

@@ -1,6 +1,7 @@
 // Protocol versions and compressed frames: what each side sends and accepts, an answer that
-// travels compressed arrives as the same table, clients and servers of version 1 and 2 work with
-// each other, and a hostile compressed frame is refused without the memory it claims.
+// travels compressed (zlib or Zstandard) arrives as the same table, clients and servers of
+// versions 1 to 3 work with each other, and a hostile compressed frame is refused without the
+// memory it claims.
 
 #include "DSConnection.h"
 #include "EchoServer.h"
@@ -16,6 +17,7 @@
 
 #include <sys/resource.h>
 #include <zlib.h>
+#include <zstd.h>
 
 using namespace vorpa;
 
@@ -97,6 +99,56 @@ QByteArray zlibBomb()
     return out;
 }
 
+// A Zstandard frame of the bytes. Without a stated content size it is what a streaming sender
+// writes; windowLog 0 leaves the level's own window.
+QByteArray zstdOf(const QByteArray &bytes, bool statesSize = true, int windowLog = 0)
+{
+    ZSTD_CCtx *c = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, 3);
+    if (windowLog)
+        ZSTD_CCtx_setParameter(c, ZSTD_c_windowLog, windowLog);
+    QByteArray out(qsizetype(ZSTD_compressBound(size_t(bytes.size()))) + 64, '\0');
+    ZSTD_outBuffer o{out.data(), size_t(out.size()), 0};
+    ZSTD_inBuffer i{bytes.constData(), size_t(bytes.size()), 0};
+    if (statesSize)
+        ZSTD_CCtx_setPledgedSrcSize(c, bytes.size());
+    else
+        ZSTD_CCtx_setParameter(c, ZSTD_c_contentSizeFlag, 0);
+    while (ZSTD_compressStream2(c, &o, &i, ZSTD_e_end) != 0) {
+    }
+    ZSTD_freeCCtx(c);
+    out.resize(qsizetype(o.pos));
+    return out;
+}
+
+// 64 MiB of zeros as one Zstandard frame of a few kilobytes, made in pieces; with or without the
+// size in its header.
+QByteArray zstdBomb(bool statesSize)
+{
+    ZSTD_CCtx *c = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, 19);
+    ZSTD_CCtx_setParameter(c, ZSTD_c_windowLog, FrameCompression::ZstdWindowLog);
+    if (statesSize)
+        ZSTD_CCtx_setPledgedSrcSize(c, 64ull << 20);
+    else
+        ZSTD_CCtx_setParameter(c, ZSTD_c_contentSizeFlag, 0);
+    const QByteArray zeros(1024 * 1024, '\0');
+    QByteArray out;
+    QByteArray chunk(256 * 1024, '\0');
+    for (int n = 0; n < 64; ++n) {
+        ZSTD_inBuffer i{zeros.constData(), size_t(zeros.size()), 0};
+        const ZSTD_EndDirective end = n == 63 ? ZSTD_e_end : ZSTD_e_continue;
+        size_t left = 0;
+        do {
+            ZSTD_outBuffer o{chunk.data(), size_t(chunk.size()), 0};
+            left = ZSTD_compressStream2(c, &o, &i, end);
+            out.append(chunk.constData(), qsizetype(o.pos));
+        } while (end == ZSTD_e_end ? left != 0 : i.pos < i.size);
+    }
+    ZSTD_freeCCtx(c);
+    return out;
+}
+
 long peakKilobytes()
 {
     rusage usage{};
@@ -106,7 +158,7 @@ long peakKilobytes()
 
 // Greets the server with a protocol version, sends one compressed body as a frame, and reads
 // until the server closes: the server's answer to a frame a client of ours would never send.
-QByteArray sendRawCompressedFrame(QTcpSocket &socket, quint16 port, quint32 version, const QByteArray &body)
+QByteArray sendRawCompressedFrame(QTcpSocket &socket, quint16 port, quint16 version, const QByteArray &body)
 {
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(5000))
@@ -141,14 +193,24 @@ void tst_Compression::compressedAnswerDecodesToTheSameTable()
 {
     const DataSet table = searchTable(2000);
     const QByteArray plain = replyFrame(table);
-    const QByteArray packed = FrameCompression::pack(plain);
-    QVERIFY2(packed.size() * 3 < plain.size(), qPrintable(QStringLiteral("%1 -> %2").arg(plain.size()).arg(packed.size())));
-    QCOMPARE(qFromBigEndian<quint32>(packed.constData()), quint32(packed.size() - 4));
-    const QByteArray body = FrameCompression::unpack(packed.mid(4), FrameCodec::DefaultMaxMessageSize);
-    QCOMPARE(body, plain.mid(4));
+    for (const quint8 method : {FrameCompression::Zlib, FrameCompression::Zstd}) {
+        const QByteArray packed = FrameCompression::pack(plain, method);
+        QVERIFY2(packed.size() * 3 < plain.size(), qPrintable(QStringLiteral("%1 -> %2").arg(plain.size()).arg(packed.size())));
+        QCOMPARE(qFromBigEndian<quint32>(packed.constData()), quint32(packed.size() - 4));
+        QCOMPARE(FrameCompression::methodOf(packed.mid(4)), method);
+        const QByteArray body = FrameCompression::unpack(packed.mid(4), FrameCodec::DefaultMaxMessageSize);
+        QCOMPARE(body, plain.mid(4));
+    }
+    // Zstandard's frame may also come from another sender: with no size in its header, with a
+    // smaller window.
+    for (const bool statesSize : {true, false}) {
+        const QByteArray inner = plain.mid(4);
+        const QByteArray body = compressedBody(quint32(inner.size()), zstdOf(inner, statesSize, 17), FrameCompression::Zstd);
+        QCOMPARE(FrameCompression::unpack(body, FrameCodec::DefaultMaxMessageSize), inner);
+    }
 
-    // And through a real server and client: version 2 gets it compressed, version 1 plain, and
-    // both read the same table.
+    // And through a real server and client: version 3 gets it with Zstandard, version 2 with
+    // zlib, version 1 plain, and all read the same table.
     echo::EchoServer server;
     QString searched; // the worker has finished with it before the answer arrives
     server.override(QStringLiteral("VorpaStokAraGetir"), [&table, &searched](const CallParams &p) {
@@ -156,7 +218,7 @@ void tst_Compression::compressedAnswerDecodesToTheSameTable()
         return CallResult::packet(table);
     });
     QVERIFY(server.start());
-    for (const quint16 version : {quint16(2), quint16(1)}) {
+    for (const quint16 version : {quint16(3), quint16(2), quint16(1)}) {
         DSConnection c;
         c.setHostName(QStringLiteral("127.0.0.1"));
         c.setPort(server.port());
@@ -175,7 +237,12 @@ void tst_Compression::compressedAnswerDecodesToTheSameTable()
 void tst_Compression::smallAndIncompressibleFramesTravelAsTheyAre()
 {
     const QByteArray small = replyFrame(searchTable(3));
-    QCOMPARE(FrameCompression::pack(small), small);
+    const QByteArray big = replyFrame(searchTable(500));
+    for (const quint8 method : {FrameCompression::Zlib, FrameCompression::Zstd})
+        QCOMPARE(FrameCompression::pack(small, method), small);
+    // Version 1 connections send nothing compressed.
+    QCOMPARE(FrameCompression::methodFor(1), quint8(0));
+    QCOMPARE(FrameCompression::pack(big, FrameCompression::methodFor(1)), big);
     QByteArray noise(64 * 1024, '\0');
     quint32 x = 12345;
     for (char &c : noise) {
@@ -183,7 +250,13 @@ void tst_Compression::smallAndIncompressibleFramesTravelAsTheyAre()
         c = char(x >> 24);
     }
     const QByteArray stream = FrameCodec::encode(ReplyMessage{3, {WireValue::fromInt64(noise.size())}, WireValue::stream(noise)});
-    QCOMPARE(FrameCompression::pack(stream), stream);
+    for (const quint8 method : {FrameCompression::Zlib, FrameCompression::Zstd})
+        QCOMPARE(FrameCompression::pack(stream, method), stream);
+    // What Zstandard would squeeze past the ratio every receiver accepts goes as zlib.
+    const QByteArray zeros = FrameCodec::encode(ReplyMessage{4, {}, WireValue::stream(QByteArray(8 << 20, '\0'))});
+    const QByteArray packedZeros = FrameCompression::pack(zeros, FrameCompression::Zstd);
+    QCOMPARE(FrameCompression::methodOf(packedZeros.mid(4)), FrameCompression::Zlib);
+    QCOMPARE(FrameCompression::unpack(packedZeros.mid(4), FrameCodec::DefaultMaxMessageSize), zeros.mid(4));
     // A plain body passes unpack untouched.
     QCOMPARE(FrameCompression::unpack(small.mid(4), 1024), small.mid(4));
 }
@@ -201,7 +274,7 @@ void tst_Compression::hostileCompressedBodiesAreRefused_data()
     QTest::newRow("header cut") << compressedBody(size, {}).left(4) << big << "başlığı tam değil";
     QTest::newRow("size 0") << compressedBody(0, stream) << big << "boş";
     QTest::newRow("above the frame limit") << compressedBody(size, stream) << size - 1 << "çok büyük";
-    QTest::newRow("unknown method") << compressedBody(size, stream, 2) << big << "yöntemi";
+    QTest::newRow("unknown method") << compressedBody(size, stream, 3) << big << "yöntemi";
     QTest::newRow("small frame, huge claim") << compressedBody(200u * 1024 * 1024, stream.left(40)) << big
                                              << "açılamaz";
     QTest::newRow("fewer bytes than announced") << compressedBody(size + 1, stream) << big << "bildirilen boyutta değil";
@@ -212,6 +285,26 @@ void tst_Compression::hostileCompressedBodiesAreRefused_data()
     const QByteArray nested = compressedBody(size, stream);
     QTest::newRow("compressed inside compressed")
         << compressedBody(quint32(nested.size()), zlibOf(nested)) << big << "yine sıkıştırılmış";
+
+    const quint8 zstd = FrameCompression::Zstd;
+    const QByteArray frame = zstdOf(inner);
+    const QByteArray unsized = zstdOf(inner, false);
+    QTest::newRow("zstd: header states another size") << compressedBody(size + 1, frame, zstd) << big << "bildirilen boyutta değil";
+    QTest::newRow("zstd: unsized, fewer bytes than announced") << compressedBody(size + 1, unsized, zstd) << big << "bildirilen boyutta değil";
+    QTest::newRow("zstd: unsized, more bytes than announced") << compressedBody(size - 1, unsized, zstd) << big << "uzun";
+    QTest::newRow("zstd: frame cut") << compressedBody(size, frame.left(frame.size() - 5), zstd) << big << "bozuk";
+    QTest::newRow("zstd: bytes after the frame") << compressedBody(size, frame + "xy", zstd) << big << "bildirilen boyutta değil";
+    QTest::newRow("zstd: a zlib stream") << compressedBody(size, stream, zstd) << big << "bozuk";
+    QByteArray noise(3 << 19, '\0');
+    quint32 x = 777;
+    for (char &c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    QTest::newRow("zstd: window above 1 MiB")
+        << compressedBody(quint32(noise.size()), zstdOf(noise, false, 23), zstd) << big << "bozuk";
+    QTest::newRow("zstd: compressed inside compressed")
+        << compressedBody(quint32(nested.size()), zstdOf(nested), zstd) << big << "yine sıkıştırılmış";
 }
 
 void tst_Compression::hostileCompressedBodiesAreRefused()
@@ -229,24 +322,34 @@ void tst_Compression::hostileCompressedBodiesAreRefused()
 
 void tst_Compression::bombIsRefusedWithoutTakingItsMemory()
 {
-    // 64 KB that inflate to 64 MiB: announced as what it is, it is above the limit; announced
-    // small, inflating stops at the announced size; announced within the ratio but far beyond
-    // the bytes, it is refused before inflating. None of it may take the 64 MiB.
-    const QByteArray bomb = zlibBomb();
-    QVERIFY(bomb.size() < 256 * 1024);
+    // Streams of kilobytes that inflate to 64 MiB: announced as what they are, above the limit or
+    // beyond the ratio; announced small, inflating stops at the announced size (or is refused
+    // at once when the frame's header says otherwise). None of it may take the 64 MiB.
+    const QByteArray zlibStream = zlibBomb();
+    const QByteArray zstdSized = zstdBomb(true);
+    const QByteArray zstdUnsized = zstdBomb(false);
+    QVERIFY(zlibStream.size() < 256 * 1024);
+    QVERIFY(zstdSized.size() < 64 * 1024);
     const long before = peakKilobytes();
+    const quint8 zlib = FrameCompression::Zlib;
+    const quint8 zstd = FrameCompression::Zstd;
     const struct {
+        const QByteArray &stream;
+        quint8 method;
         quint32 announced;
         quint32 limit;
         const char *complaint;
     } cases[] = {
-        {64u << 20, 16u << 20, "çok büyük"},
-        {1u << 20, 256u << 20, "uzun"},
-        {250u << 20, 256u << 20, "açılamaz"},
+        {zlibStream, zlib, 64u << 20, 16u << 20, "çok büyük"},
+        {zlibStream, zlib, 1u << 20, 256u << 20, "uzun"},
+        {zlibStream, zlib, 250u << 20, 256u << 20, "açılamaz"},
+        {zstdSized, zstd, 64u << 20, 256u << 20, "açılamaz"},
+        {zstdSized, zstd, 1u << 20, 256u << 20, "bildirilen boyutta değil"},
+        {zstdUnsized, zstd, 1u << 20, 256u << 20, "uzun"},
     };
     for (const auto &c : cases) {
         try {
-            FrameCompression::unpack(compressedBody(c.announced, bomb), c.limit);
+            FrameCompression::unpack(compressedBody(c.announced, c.stream, c.method), c.limit);
             QFAIL("bomb accepted");
         } catch (const ProtocolError &e) {
             QVERIFY2(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.complaint)), e.what());
@@ -260,10 +363,10 @@ void tst_Compression::versionsWorkWithEachOther_data()
     QTest::addColumn<quint16>("client");
     QTest::addColumn<quint16>("server");
     QTest::addColumn<quint16>("spoken");
-    QTest::newRow("new client, new server") << quint16(2) << quint16(2) << quint16(2);
-    QTest::newRow("today's client, new server") << quint16(1) << quint16(2) << quint16(1);
-    QTest::newRow("new client, today's server") << quint16(2) << quint16(1) << quint16(1);
-    QTest::newRow("today's client, today's server") << quint16(1) << quint16(1) << quint16(1);
+    // (client offers, server speaks up to, spoken)
+    const quint16 rows[][3] = {{3, 3, 3}, {2, 3, 2}, {1, 3, 1}, {3, 2, 2}, {3, 1, 1}, {2, 2, 2}, {2, 1, 1}, {1, 1, 1}};
+    for (const auto &r : rows)
+        QTest::addRow("client %d, server %d", r[0], r[1]) << r[0] << r[1] << r[2];
 }
 
 void tst_Compression::versionsWorkWithEachOther()
@@ -280,8 +383,8 @@ void tst_Compression::versionsWorkWithEachOther()
     c.setHostName(QStringLiteral("127.0.0.1"));
     c.setPort(s.port());
     c.setProtocolVersion(client);
-    // Twice: a server of version 1 is greeted again at once the first time, and offered
-    // version 1 straight away the next.
+    // Twice: an older server is greeted again at once, a version lower each time, the first
+    // time, and offered its own version straight away the next.
     for (int round = 0; round < 2; ++round) {
         c.Close();
         c.Open();
