@@ -11,6 +11,7 @@
 
 #include "AppServer.h"
 #include "DSConnection.h"
+#include "FrameCodec.h"
 #include "Dispatcher.h"
 #include "OperationBindings.h"
 #include "ServerMethods1.h"
@@ -44,11 +45,13 @@ constexpr int kClients = 16;
 constexpr int kCallsPerClient = 150;
 const QString kSearch = QStringLiteral("BOSCH");
 
-std::unique_ptr<vorpa::DSConnection> openConnection()
+// version: the protocol version offered; 1 sends nothing compressed, 2 zlib, 3 (today's) Zstandard.
+std::unique_ptr<vorpa::DSConnection> openConnection(quint16 version = vorpa::FrameCodec::ProtocolVersion)
 {
     auto connection = std::make_unique<vorpa::DSConnection>();
     connection->setHostName(QStringLiteral("127.0.0.1"));
     connection->setPort(serverPort);
+    connection->setProtocolVersion(version);
     connection->Open();
     return connection;
 }
@@ -56,7 +59,7 @@ std::unique_ptr<vorpa::DSConnection> openConnection()
 template <typename Call>
 void runClient(benchmark::State &state, const char *name, const Call &call)
 {
-    auto connection = openConnection();
+    auto connection = openConnection(quint16(state.range(0)));
     std::vector<double> mine;
     mine.reserve(kCallsPerClient);
     qint64 rows = 0;
@@ -69,7 +72,7 @@ void runClient(benchmark::State &state, const char *name, const Call &call)
     state.counters["calls/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["rows/call"] = benchmark::Counter(double(rows) / double(state.iterations()), benchmark::Counter::kAvgThreads);
     QMutexLocker lock(&latencyLock);
-    auto &all = latencies[name];
+    auto &all = latencies[std::string(name) + " version " + std::to_string(state.range(0))];
     all.insert(all.end(), mine.begin(), mine.end());
 }
 
@@ -117,8 +120,10 @@ void OrderSend(benchmark::State &state)
     all.insert(all.end(), mine.begin(), mine.end());
 }
 
-BENCHMARK(BasketLoad)->Threads(kClients)->Iterations(kCallsPerClient)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(StockSearch)->Threads(kClients)->Iterations(kCallsPerClient)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Each at protocol versions 1 (nothing compressed, as before compression), 2 (zlib) and 3
+// (Zstandard), so that what compression costs on loopback is seen in one run.
+BENCHMARK(BasketLoad)->ArgName("version")->DenseRange(1, 3)->Threads(kClients)->Iterations(kCallsPerClient)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StockSearch)->ArgName("version")->DenseRange(1, 3)->Threads(kClients)->Iterations(kCallsPerClient)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(OrderSend)->Threads(kOrderClients)->Iterations(kOrdersPerClient)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 double percentile(std::vector<double> values, double p)
