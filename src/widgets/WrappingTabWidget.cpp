@@ -59,8 +59,15 @@ WrappingTabBar::WrappingTabBar(QWidget *parent) : QTabBar(parent)
 
 int WrappingTabBar::barWidth() const
 {
-    // The bar spans its tab widget, whatever width the bar was last given.
-    return parentWidget() ? parentWidget()->width() : width();
+    // The bar spans its tab widget, whatever width the bar was last given. Until the tab widget
+    // is shown it has not been laid out, and its width is a new widget's default, far narrower
+    // than it will be: counted by that, the tabs took many rows, and the window asked for
+    // more height when first shown than a 768 or 800 pixel high screen has, and kept it. The
+    // window's width is the better guess then; the real one takes over once shown.
+    const QWidget *spanned = parentWidget() ? parentWidget() : this;
+    if (!spanned->isVisible())
+        return std::max(spanned->width(), window()->width());
+    return spanned->width();
 }
 
 int WrappingTabBar::columns() const

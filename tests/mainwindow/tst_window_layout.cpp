@@ -288,9 +288,14 @@ private slots:
         form.sbilgi().Kopyala(m_dealer);
         m_server->pointAt(form.bagc());
         form.AnaBilgiAl();
-        form.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        form.setGeometry(screen);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // The whole window is on the screen: nothing at its foot (the legend, the marquee) is
+        // below the screen's edge.
+        QVERIFY2(form.height() <= screen.height() && form.width() <= screen.width(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4").arg(form.width()).arg(form.height()).arg(screen.width()).arg(screen.height())));
 
         QTabWidget *tabs = form.sPageControl1();
         QStringList faults;
