@@ -153,6 +153,9 @@ void Tstokayarinti::focusQuantity()
 void Tstokayarinti::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // Its 780 pixels are more than a 768 pixel laptop screen has; the picture gives way.
+    if (!event->spontaneous())
+        vorpa::FitOnScreen(this);
     const bool discountShown = vorpa::discountLineVisible(indirimler());
     indirimoran->setVisible(discountShown);
     indtutar->setVisible(discountShown);

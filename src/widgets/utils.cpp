@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <mutex>
 
 namespace vorpa {
@@ -250,6 +251,21 @@ void CentreOnScreen(QWidget *window)
     QRect frame = window->frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     window->move(frame.topLeft());
+}
+
+void FitOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    constexpr int TitleBar = 32;
+    const int frameWidth = std::max(0, window->frameGeometry().width() - window->width());
+    const int frameHeight = std::max(TitleBar, window->frameGeometry().height() - window->height());
+    const QSize room = screen->availableGeometry().size() - QSize(frameWidth, frameHeight);
+    const QSize fitted = window->size().boundedTo(room).expandedTo(window->minimumSizeHint());
+    if (fitted != window->size())
+        window->resize(fitted);
+    CentreOnScreen(window);
 }
 
 void InstallRetryMessages()

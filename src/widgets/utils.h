@@ -85,6 +85,11 @@ void ShowApplicationError(const QString &text);
 
 // Places a window in the middle of the work area of its screen.
 void CentreOnScreen(QWidget *window);
+
+/// Shrinks a window that is larger than its screen's free area (a 768 pixel high laptop screen,
+/// say) down to that area, never below its layout's minimum, and centres it on the screen. For a
+/// window about to be shown: its frame is not known yet, so room is left for a title bar.
+void FitOnScreen(QWidget *window);
 // The vertical layout of a tab page, made without margins when the page has none yet.
 QVBoxLayout *PageLayout(QWidget *page);
 // Gives widget and every control inside it the font. The program's style sheet stops a font

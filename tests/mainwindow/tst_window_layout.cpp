@@ -254,6 +254,14 @@ private slots:
                            static_cast<QWidget *>(&advertisement)})
             w->show();
         QStringList faults;
+        // Every dialog is wholly on the screen, its title bar included.
+        const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+        for (QWidget *w : {static_cast<QWidget *>(line), static_cast<QWidget *>(&dates), static_cast<QWidget *>(confirm),
+                           static_cast<QWidget *>(&request), static_cast<QWidget *>(&mail),
+                           static_cast<QWidget *>(&advertisement)})
+            if (w->width() > screen.width() || w->height() + 32 > screen.height())
+                faults << QStringLiteral("%1: %2x%3 on a %4x%5 screen")
+                              .arg(w->windowTitle()).arg(w->width()).arg(w->height()).arg(screen.width()).arg(screen.height());
         for (const Expect &e : expected) {
             QVERIFY2(e.control, e.window);
             const QFontInfo drawn(e.control->font());
