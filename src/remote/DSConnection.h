@@ -57,6 +57,17 @@ public:
     /// The version the open connection speaks (0 while closed).
     quint16 negotiatedVersion() const { return m_socket ? m_version : 0; }
 
+    /// Who the connection speaks for, said in every greeting of version 3 or later: the
+    /// workstation identifier, and once the user has typed them, the user name and password
+    /// (copied by CloneConnection, so background jobs' connections say the same). The server
+    /// checks them; a wrong or missing password leaves a connection that may only ask who the
+    /// workstation belongs to. The password travels as it is: use TLS off the local machine.
+    void setCredentials(const QString &workstation, const QString &user, const QString &password);
+    const QString &workstation() const { return m_workstation; }
+    const QString &user() const { return m_user; }
+    /// True when the server accepted the user and password of the open connection's greeting.
+    bool userVerified() const { return m_socket && m_userVerified; }
+
     /// With certificates, the connection is encrypted with TLS and trusts exactly these: a server
     /// whose certificate is one of them, or was issued by one of them for the host name, is
     /// accepted; any other is refused. Empty (the default): plain TCP.
@@ -115,6 +126,10 @@ private:
     bool m_inStep = false; // greeted, and no call left half done
     bool m_reused = false;
     QList<QSslCertificate> m_tlsTrust;
+    QString m_workstation;
+    QString m_user;
+    QString m_password;
+    bool m_userVerified = false;
     std::unique_ptr<QTcpSocket> m_socket;
     std::unique_ptr<FrameBuffer> m_buffer;
     quint32 m_nextId = 1;

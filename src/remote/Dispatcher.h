@@ -44,6 +44,8 @@
 
 namespace vorpa {
 
+struct CallerIdentity;
+
 /// Routes decoded calls to the handler registered for their operation and turns the handler's
 /// answer or failure into the message sent back.
 class Dispatcher {
@@ -59,8 +61,9 @@ public:
 
     /// Runs one call; never throws.
     std::variant<ReplyMessage, FailureMessage> dispatch(const CallMessage &call) const;
-    /// dispatch() encoded as a frame ready to send.
-    QByteArray answer(const CallMessage &call) const;
+    /// dispatch() encoded as a frame ready to send; while it runs, currentCaller() is caller
+    /// (the identity of the connection the call came on; see CallerIdentity.h).
+    QByteArray answer(const CallMessage &call, const CallerIdentity *caller = nullptr) const;
 
 private:
     std::variant<ReplyMessage, FailureMessage> run(const CallMessage &call) const;

@@ -136,7 +136,7 @@ private slots:
     {
         // Large enough for searches of several hundred rows and for the 2,000-row limit.
         fixture = std::make_unique<ServerFixture>(3000);
-        connection = fixture->connect();
+        connection = fixture->connect(QStringLiteral("DEMO"));
         dealer = fixture->login(QStringLiteral("DEMO"));
         QVERIFY(dealer.Varmi());
     }

@@ -123,7 +123,7 @@ private slots:
 
     void pictureOverHttpEqualsTheStream()
     {
-        auto conn = fixture->connect();
+        auto conn = fixture->connect(QStringLiteral("DEMO"));
         TServerMethods1Client proxy(*conn);
         qint64 size = 0;
         QIODevice *stream = proxy.ResimVer5(pictureStock, size);
@@ -186,8 +186,14 @@ private slots:
         station.user = QStringLiteral("yeni bayi");
         QCOMPARE(admin(QStringLiteral("register-workstation"), station), 0);
 
-        auto conn = fixture->connect();
-        TServerMethods1Client proxy(*conn);
+        // The new user logs in from the registered workstation.
+        vorpa::DSConnection conn;
+        conn.setHostName(QStringLiteral("127.0.0.1"));
+        conn.setPort(fixture->port());
+        conn.setCredentials(QStringLiteral("PC-NEW-1"), QStringLiteral("YENI BAYI"), QStringLiteral("GIZLI1"));
+        conn.Open();
+        QVERIFY(conn.userVerified());
+        TServerMethods1Client proxy(conn);
         const TSonucBilgisi *session = proxy.BuyukGetir(QStringLiteral("PC-NEW-1"));
         QVERIFY(session->Varmi());
         QCOMPARE(session->ADI(), QStringLiteral("YENI BAYI"));
@@ -230,7 +236,7 @@ private slots:
 
     void outboxListsStoredMail()
     {
-        auto conn = fixture->connect();
+        auto conn = fixture->connect(QStringLiteral("EGE"));
         TServerMethods1Client proxy(*conn);
         proxy.MailGonserCariNormal(QStringLiteral("VORPA-EGE"), QStringLiteral("Teslimat sorusu"), {}, {}, {}, {}, {}, {},
                                    {}, {}, {}, {}, {}, {}, {}, {}, QStringLiteral("Siparişim ne zaman gelir?"));
@@ -289,9 +295,11 @@ private slots:
         vorpa::DSConnection conn;
         conn.setHostName(QStringLiteral("127.0.0.1"));
         conn.setPort(match.captured(1));
+        conn.setCredentials(QStringLiteral("VORPA-DEMO"), QStringLiteral("DEMO"), QStringLiteral("1234"));
         conn.Open();
+        QVERIFY(conn.userVerified());
         TServerMethods1Client proxy(conn);
-        QVERIFY(proxy.BuyukGetir(QStringLiteral("VORPA-DEMO"))->Varmi());
+        QCOMPARE(proxy.BuyukGetir(QStringLiteral("VORPA-DEMO"))->SIFRE(), QStringLiteral("1234"));
         QCOMPARE(fetch(QStringLiteral("http://127.0.0.1:%1/").arg(match.captured(2))).status, 200);
 
         ::kill(pid_t(process.processId()), SIGTERM);
