@@ -78,16 +78,17 @@ private:
         return c;
     }
 
-    /// A basket line of the customer; one of the first customer's lines is moved over when it
-    /// has none.
+    /// A basket line of the customer, written straight into the store when it has none.
     int basketLineOf(int carino)
     {
         const QString first = QStringLiteral("SELECT MIN(SIRANO) FROM sepet WHERE CARINO = ?");
         if (count(first, {carino}) == 0) {
             fixture->server().store().write([&](QSqlDatabase &db) {
                 vorpa::Store::run(db, QStringLiteral(
-                    "UPDATE sepet SET CARINO = ? WHERE SIRANO = (SELECT MAX(SIRANO) FROM sepet WHERE CARINO = 1)"),
-                    {carino});
+                    "INSERT INTO sepet (CARINO, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, KDV, TUTAR, INDIRIMTUTAR,"
+                    " VERGITUTARI, NETBIRIMFIYAT, NETTUTAR, VERENIDNO, TARIH)"
+                    " VALUES (?, ?, ?, 'X', 1, 1, 20, 1, 0, 0.2, 1, 1, 1, '2026-01-01 10:00:00')"),
+                    {carino, stock.stokno, stock.barkod});
             });
         }
         return count(first, {carino});
@@ -347,12 +348,14 @@ private slots:
             QCOMPARE(record->ADI(), user);
             QCOMPARE(record->SIFRE(), password);
             QVERIFY(record->Sirano() > 0);
-        } else {
+        } else if (known) {
             // Lower case: the login window turns every typed letter into upper case.
             QVERIFY2(record->SIFRE() != record->SIFRE().toUpper(), qPrintable(record->SIFRE()));
             QCOMPARE(record->ADI(), QString());
             QCOMPARE(record->Sirano(), 0);
             QCOMPARE(record->CARINO(), 0);
+        } else {
+            QCOMPARE(record->SIFRE(), QString());
         }
         // Another workstation's account is not for this connection, whoever it proved.
         try {
@@ -401,7 +404,7 @@ private slots:
         }
         QCOMPARE(c.negotiatedVersion(), quint16(version));
         TServerMethods1Client proxy(c);
-        QVERIFY(proxy.SepetVer2(1).recordCount() > 0);
+        QCOMPARE(proxy.SepetVer2(1).recordCount(), count(QStringLiteral("SELECT COUNT(*) FROM sepet WHERE CARINO = 1")));
         // The session fetch hands such a client no password: an old client's login cannot pass.
         const TSonucBilgisi *record = proxy.BuyukGetir(QStringLiteral("VORPA-DEMO"));
         QVERIFY(record->Varmi());
@@ -502,14 +505,15 @@ private slots:
     // background jobs make) reuse its kept connection, still speaking for the user.
     void keptConnectionsFollowTheCredentials()
     {
+        // A user no other test here connects as, so that no connection of theirs is kept yet.
         vorpa::DSConnection main;
         main.setHostName(QStringLiteral("127.0.0.1"));
         main.setPort(fixture->port());
-        main.setCredentials(QStringLiteral("VORPA-DEMO"), QString(), QString());
+        main.setCredentials(QStringLiteral("VORPA-AKDENIZ"), QString(), QString());
         main.Open();
         QVERIFY(!main.userVerified());
         main.Close();
-        main.setCredentials(QStringLiteral("VORPA-DEMO"), QStringLiteral("DEMO"), QStringLiteral("1234"));
+        main.setCredentials(QStringLiteral("VORPA-AKDENIZ"), QStringLiteral("AKDENIZ"), QStringLiteral("5555"));
         main.Open();
         QVERIFY(!main.reusedConnection());
         QVERIFY(main.userVerified());
@@ -519,7 +523,7 @@ private slots:
         QVERIFY(copy->reusedConnection());
         QVERIFY(copy->userVerified());
         TServerMethods1Client proxy(*copy);
-        QVERIFY(proxy.CariEkstreVerVorpa(1) != nullptr);
+        QVERIFY(proxy.CariEkstreVerVorpa(5) != nullptr);
     }
 
     void logLinesCannotBeForged_data()

@@ -205,9 +205,16 @@ private slots:
         QVERIFY(listing.contains(QStringLiteral("PC-NEW-1")));
 
         // Moving the workstation to another user replaces the old registration.
+        // The connection of the old user no longer gets the account; the new user's does.
         station.user = QStringLiteral("DEMO");
         QCOMPARE(admin(QStringLiteral("register-workstation"), station), 0);
-        QCOMPARE(proxy.BuyukGetir(QStringLiteral("PC-NEW-1"))->ADI(), QStringLiteral("DEMO"));
+        QCOMPARE(proxy.BuyukGetir(QStringLiteral("PC-NEW-1"))->ADI(), QString());
+        vorpa::DSConnection moved;
+        moved.setHostName(QStringLiteral("127.0.0.1"));
+        moved.setPort(fixture->port());
+        moved.setCredentials(QStringLiteral("PC-NEW-1"), QStringLiteral("DEMO"), QStringLiteral("1234"));
+        moved.Open();
+        QCOMPARE(TServerMethods1Client(moved).BuyukGetir(QStringLiteral("PC-NEW-1"))->ADI(), QStringLiteral("DEMO"));
     }
 
     void adminCommandErrors_data()
