@@ -13,6 +13,7 @@
 #include "DSConnection.h"
 #include "Dispatcher.h"
 #include "OperationBindings.h"
+#include "SampleData.h"
 #include "ServerMethods1.h"
 #include "Store.h"
 #include "proxim.h"
@@ -44,11 +45,13 @@ constexpr int kClients = 16;
 constexpr int kCallsPerClient = 150;
 const QString kSearch = QStringLiteral("BOSCH");
 
-std::unique_ptr<vorpa::DSConnection> openConnection()
+// A connection speaking for a sample user, as the client's after its login.
+std::unique_ptr<vorpa::DSConnection> openConnection(const QString &user = QStringLiteral("DEMO"))
 {
     auto connection = std::make_unique<vorpa::DSConnection>();
     connection->setHostName(QStringLiteral("127.0.0.1"));
     connection->setPort(serverPort);
+    connection->setCredentials(QStringLiteral("VORPA-") + user, user, vorpa::SampleData::samplePassword(user));
     connection->Open();
     return connection;
 }
@@ -98,10 +101,11 @@ const char *const kDealers[kOrderClients] = {"VORPA-DEMO", "VORPA-EGE", "VORPA-M
 
 void OrderSend(benchmark::State &state)
 {
-    auto connection = openConnection();
+    const QString workstation = QString::fromLatin1(kDealers[state.thread_index() % kOrderClients]);
+    auto connection = openConnection(workstation.mid(6));
     TServerMethods1Client proxy(*connection);
     TSonucBilgisi me;
-    me.Kopyala(*proxy.BuyukGetir(QString::fromLatin1(kDealers[state.thread_index() % kOrderClients])));
+    me.Kopyala(*proxy.BuyukGetir(workstation));
     std::vector<double> mine;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

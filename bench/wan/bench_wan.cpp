@@ -1,9 +1,9 @@
 // A dealer's session over a slow line, measured through a shaping proxy on loopback against the
 // reference server, with the client's own remote layer (DSConnection, the retrying open, the
 // proxy) used the way the windows use it: a copy of the connection opened for each step, the
-// call, then Close(). Each line and transport is run before (protocol version 1, a new
-// connection for every call, as the client did) and after (compressed frames, kept connections),
-// with compression alone in between. Printed for each step: the time, the bytes on the wire (payload both ways,
+// call, then Close(). Each line and transport is run with a new connection for every call and
+// with kept connections (the "before" of the README, protocol version 1, was measured before the
+// greeting had to say who is calling, which version 1 cannot). Printed for each step: the time, the bytes on the wire (payload both ways,
 // without TCP/IP headers) and the floor: the calls (one round trip each, which the protocol cannot
 // avoid) times the round trip, plus today's uncompressed bytes divided by the rate.
 
@@ -175,6 +175,7 @@ Fixture prepareFixture(vorpa::AppServer &server)
     DSConnection direct;
     direct.setHostName(QStringLiteral("127.0.0.1"));
     direct.setPort(server.port());
+    direct.setCredentials(f.dealerId, QStringLiteral("DEMO"), QStringLiteral("1234"));
     direct.Open();
     TServerMethods1Client client(direct);
     TSonucBilgisi me;
@@ -211,13 +212,10 @@ Fixture prepareFixture(vorpa::AppServer &server)
 
 std::vector<Mode> modes()
 {
+    // Version 1 (no compression) is no longer served to a client that must say who it is; its
+    // figures stay in the README as measured before.
     return {
-        {"before: version 1, a connection per call",
-         [](DSConnection &c) {
-             c.setProtocolVersion(1);
-             c.setKeepConnection(false);
-         }},
-        {"compressed (version 2), a connection per call", [](DSConnection &c) { c.setKeepConnection(false); }},
+        {"compressed, a connection per call", [](DSConnection &c) { c.setKeepConnection(false); }},
         {"after: compressed, kept connection", [](DSConnection &) {}},
     };
 }
@@ -272,6 +270,7 @@ int main(int argc, char **argv)
                     DSConnection base;
                     base.setHostName(QStringLiteral("127.0.0.1"));
                     base.setPort(line.port());
+                    base.setCredentials(fixture.dealerId, QStringLiteral("DEMO"), QStringLiteral("1234"));
                     if (encrypted)
                         base.setTlsTrust(QSslCertificate::fromPath(dir.filePath(QStringLiteral("server.pem"))));
                     mode.configure(base);

@@ -49,9 +49,10 @@ public:
     quint32 maxMessageSize() const { return m_maxMessageSize; }
     void setMaxMessageSize(quint32 bytes) { m_maxMessageSize = bytes; }
 
-    /// The protocol version offered in the greeting (default FrameCodec::ProtocolVersion). 1 is
-    /// today's uncompressed protocol; a server of version 1 refusing a higher offer is greeted
-    /// again with 1 at once, and that host and port get 1 from then on.
+    /// The protocol version offered in the greeting (default FrameCodec::ProtocolVersion): 1 is
+    /// the uncompressed protocol, 2 adds compression, 3 says who is calling (setCredentials). An
+    /// older server refusing the offer is greeted again one version lower at once, and that host
+    /// and port get the version it took from then on.
     quint16 protocolVersion() const { return m_protocolVersion; }
     void setProtocolVersion(quint16 version) { m_protocolVersion = version; }
     /// The version the open connection speaks (0 while closed).

@@ -32,6 +32,9 @@
 //   different connections run at the same time, so shared state needs its own locking; a
 //   per-thread database connection is opened in the started hook and closed in the finished hook
 //   (both run on each worker thread).
+// - Identity: while a handler runs, currentCaller() (CallerIdentity.h) is the identity of the
+//   connection the call came on (what its greeting said and what the server's authenticator made
+//   of it); the handler decides what that caller may have.
 
 #include "CallParams.h"
 #include "CallResult.h"

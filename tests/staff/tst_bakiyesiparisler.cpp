@@ -175,6 +175,9 @@ private slots:
 
     void cleanupTestCase() { vorpa::setBeepHandler({}); }
 
+    // The shared connection speaks for the sample dealer unless a test logs in as another user.
+    void init() { server->pointAt(bag); }
+
     // The documentation's picture of the tab, made only when asked for:
     //     VORPA_SCREENSHOT_DIR=docs/screenshots xvfb-run -a -s "-screen 0 1920x1080x24"
     //         build/tests/staff/tst_bakiyesiparisler screenshot
@@ -523,6 +526,7 @@ private slots:
         QFETCH(QString, workstation);
         QFETCH(bool, inHandShown);
         TSonucBilgisi session = server->session(workstation);
+        server->pointAt(bag, session.ADI());
         session.setCARINO(1);
         auto window = Tbakiyesiparisler::Ac(nullptr, bag, session, Acan::Menu);
         window->BakiyeAlalim();
@@ -628,6 +632,7 @@ private slots:
     void priceRoundTrip()
     {
         TSonucBilgisi session = server->session(QStringLiteral("VORPA-MUDUR"));
+        server->pointAt(bag, session.ADI());
         session.setCARINO(1);
         auto window = Tbakiyesiparisler::Ac(nullptr, bag, session, Acan::CariSecimi);
         window->BakiyeAlalim();
@@ -687,6 +692,7 @@ private slots:
     {
         Messages messages(vorpa::ModalResult::Ok);
         TSonucBilgisi session = server->session(QStringLiteral("VORPA-SATIS"));
+        server->pointAt(bag, session.ADI());
         session.setCARINO(3);
         QWidget owner;
         bool seen = false;
@@ -720,6 +726,7 @@ private slots:
     {
         Messages messages(vorpa::ModalResult::Ok);
         TSonucBilgisi session = server->session(QStringLiteral("VORPA-MUDUR"));
+        server->pointAt(bag, session.ADI());
         Tseccari selection;
         selection.bag = &bag;
         selection.bilgim = &session;
@@ -797,10 +804,15 @@ private slots:
     // without balances and a partly delivered line; a change keeps the order's totals whole.
     void serverRules()
     {
+        // Read as the manager, changed as the salesperson.
         vorpa::DSConnection connection;
-        server->pointAt(connection);
+        server->pointAt(connection, QStringLiteral("MUDUR"));
         connection.Open();
         TServerMethods1Client proxy(connection);
+        vorpa::DSConnection sellerConnection;
+        server->pointAt(sellerConnection, QStringLiteral("SATIS"));
+        sellerConnection.Open();
+        TServerMethods1Client sellerProxy(sellerConnection);
         QCOMPARE(proxy.BakiyelerVer2(7)->toDataSet().recordCount(), 0);
         DataSet demo = proxy.BakiyelerVer2(1)->toDataSet();
         bool partly = false;
@@ -825,11 +837,11 @@ private slots:
         {
             const auto [stock, line, move, code, order] = firstLine(otherSellers);
             seller.setCARINO(otherSellers);
-            QVERIFY_THROWS_EXCEPTION(vorpa::RemoteError, proxy.BakiyeDegistir(&seller, stock, line, move, 2, 2, code));
+            QVERIFY_THROWS_EXCEPTION(vorpa::RemoteError, sellerProxy.BakiyeDegistir(&seller, stock, line, move, 2, 2, code));
         }
         const auto [stock, line, move, code, order] = firstLine(own);
         seller.setCARINO(own);
-        QCOMPARE(proxy.BakiyeDegistir(&seller, stock, line, move, 2, 2, code), 1);
+        QCOMPARE(sellerProxy.BakiyeDegistir(&seller, stock, line, move, 2, 2, code), 1);
         const double lines =
             store.scalar(QStringLiteral("SELECT SUM(TUTAR) FROM siparis_satir WHERE SIPARISNO = ?"), {order}).toDouble();
         const double head = store.scalar(QStringLiteral("SELECT TUTAR FROM siparis WHERE IDNO = ?"), {order}).toDouble();
