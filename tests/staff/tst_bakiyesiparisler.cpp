@@ -175,9 +175,6 @@ private slots:
 
     void cleanupTestCase() { vorpa::setBeepHandler({}); }
 
-    // The shared connection speaks for the sample dealer unless a test logs in as another user.
-    void init() { server->pointAt(bag); }
-
     // The documentation's picture of the tab, made only when asked for:
     //     VORPA_SCREENSHOT_DIR=docs/screenshots xvfb-run -a -s "-screen 0 1920x1080x24"
     //         build/tests/staff/tst_bakiyesiparisler screenshot
@@ -201,7 +198,12 @@ private slots:
         QVERIFY(form.grab().save(dir + QStringLiteral("/balances-tab.png")));
     }
 
-    void init() { footerCalls = 0; }
+    // The shared connection speaks for the sample dealer unless a test logs in as another user.
+    void init()
+    {
+        footerCalls = 0;
+        server->pointAt(bag);
+    }
 
     // The totals are rounded at every step and taxed at a flat 20 %.
     void totals_data()
@@ -251,7 +253,9 @@ private slots:
         QFETCH(QString, count);
         QFETCH(int, calls);
         Messages messages(vorpa::ModalResult::Ok);
-        TSonucBilgisi session = server->session();
+        // The manager: the fixture customers are no dealer's own.
+        TSonucBilgisi session = server->session(QStringLiteral("VORPA-MUDUR"));
+        server->pointAt(bag, session.ADI());
         session.setCARINO(customer);
         auto window = Tbakiyesiparisler::Ac(nullptr, bag, session, Acan::Menu);
         window->BakiyeAlalim();
