@@ -3,6 +3,7 @@
 #include "DateText.h"
 #include "LogText.h"
 #include "LoginCase.h"
+#include "PasswordHash.h"
 #include "Store.h"
 #include "StoreError.h"
 
@@ -92,6 +93,7 @@ void AdminCommands::addUser(const Arguments &args, Store &store, QTextStream &ou
         refuse(QStringLiteral("--role 0 ile 4 arasında olmalıdır (1, 2: satış personeli; 0, 3, 4: bayi)."));
     const int customer = args.customer.trimmed().isEmpty() ? 0 : requireNumber(args.customer, "customer");
     const bool staff = role == 1 || role == 2;
+    const QString stored = passwords::hash(password);
     int userNo = 0;
     store.write([&](QSqlDatabase &db) {
         if (!staff && !Store::scalar(db, QStringLiteral("SELECT 1 FROM cari WHERE CARINO = ?"), {customer}).isValid())
@@ -100,7 +102,7 @@ void AdminCommands::addUser(const Arguments &args, Store &store, QTextStream &ou
             refuse(QStringLiteral("Bu kullanıcı adı zaten var: %1").arg(name));
         QSqlQuery insert = Store::run(db, QStringLiteral(
             "INSERT INTO kullanici (ADI, SIFRE, CARINO, AKTIF, MAIL, MUSTERITIPI, SATICINO) VALUES (?, ?, ?, 1, '', ?, 0)"),
-            {name, password, staff ? 0 : customer, role});
+            {name, stored, staff ? 0 : customer, role});
         userNo = insert.lastInsertId().toInt();
     });
     out << QStringLiteral("Kullanıcı eklendi: %1 (no %2, rol %3)").arg(name).arg(userNo).arg(role) << Qt::endl;

@@ -3,6 +3,7 @@
 #include "Dispatcher.h"
 #include "LogText.h"
 #include "OperationBindings.h"
+#include "PasswordHash.h"
 #include "RemoteServer.h"
 #include "TlsSupport.h"
 #include "SampleData.h"
@@ -85,6 +86,8 @@ AppServer::AppServer(const Options &options)
     , m_methods(std::make_unique<ServerMethods1>(*m_store))
     , m_dispatcher(std::make_unique<Dispatcher>())
 {
+    if (options.weakPasswordHashes)
+        passwords::setWeakCostForTests(true);
     registerOperations(*m_dispatcher, *m_methods);
     if (options.logCalls) {
         m_dispatcher->setCallObserver([](const QString &method, qint64 microseconds, const QString &failure) {
@@ -111,6 +114,12 @@ bool AppServer::prepareStore()
     if (m_store->hasSchema()) {
         m_store->ensureSearchIndex();
         m_store->ensureStockOrderIndexes();
+        if (const int converted = passwords::hashClearPasswords(*m_store); converted > 0)
+            std::fputs(QStringLiteral("%1 kullanıcının açık saklanan şifresi özetiyle değiştirildi.\n")
+                           .arg(converted)
+                           .toUtf8()
+                           .constData(),
+                       stderr);
         return false;
     }
     m_store->createSchema();
@@ -135,6 +144,9 @@ bool AppServer::start(QString *error)
         limits.maxConnections = fit;
     }
     m_remote->setLimits(limits);
+    ServerMethods1 &methods = *m_methods;
+    m_remote->setAuthenticator([&methods](const CallerIdentity &claimed) { return methods.authenticate(claimed); },
+                               m_options.allowAnonymous);
     if (!m_options.tlsCertificate.isEmpty() || !m_options.tlsKey.isEmpty()) {
         QString reason = QStringLiteral("--tls-cert ile --tls-key birlikte verilmelidir.");
         std::optional<TlsIdentity> identity;
@@ -154,6 +166,17 @@ bool AppServer::start(QString *error)
         m_remote.reset();
         return false;
     }
+    // Greetings carry passwords: in clear they may only cross the machine's own loopback.
+    if (m_options.tlsCertificate.isEmpty() && !m_options.address.isLoopback())
+        std::fputs(QStringLiteral("UYARI: TCP portu şifresiz (TLS yok) ve %1 adresinde dinliyor; kullanıcı şifreleri ağda "
+                                  "açık gider. --tls-cert ve --tls-key veriniz ya da yalnızca 127.0.0.1 dinleyiniz.\n")
+                       .arg(m_options.address.toString())
+                       .toUtf8()
+                       .constData(),
+                   stderr);
+    if (m_options.allowAnonymous)
+        std::fputs("UYARI: --allow-anonymous açık: kullanıcısını bildirmeyen eski istemciler de kabul ediliyor.\n",
+                   stderr);
 
     m_web = std::make_unique<WebThread>();
     m_web->context.moveToThread(&m_web->thread);

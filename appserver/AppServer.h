@@ -37,6 +37,12 @@ public:
         // Both set: the remote-call port speaks TLS with this PEM certificate (chain) and key.
         QString tlsCertificate;
         QString tlsKey;
+        /// Migration aid, off by default: clients of protocol versions 1 and 2 (which say nothing
+        /// about their user) are served, trusted as before for the operations without a session
+        /// record. Otherwise they are refused at their greeting.
+        bool allowAnonymous = false;
+        /// Tests only: passwords hashed at libsodium's smallest cost (passwords::setWeakCostForTests).
+        bool weakPasswordHashes = false;
     };
 
     explicit AppServer(const Options &options);
@@ -45,7 +51,7 @@ public:
     AppServer &operator=(const AppServer &) = delete;
 
     /// Creates the schema and the sample data when the database is new (true), or brings an older
-    /// database up to the current indexes (false).
+    /// database up to the current indexes and hashes the passwords it still keeps in clear (false).
     bool prepareStore();
     /// Listens on both ports; false with a Turkish reason in error when either fails.
     bool start(QString *error = nullptr);

@@ -3,6 +3,7 @@
 
 #include "DateText.h"
 #include "LineAmounts.h"
+#include "PasswordHash.h"
 #include "PdfDocument.h"
 #include "PictureFactory.h"
 #include "SampleDataBalances.h"
@@ -226,7 +227,7 @@ private:
         for (const User &u : kUsers) {
             const QString name = QString::fromLatin1(u.name);
             Store::bind(user, 0, name);
-            Store::bind(user, 1, QString::fromLatin1(u.password));
+            Store::bind(user, 1, passwords::hash(QString::fromLatin1(u.password)));
             Store::bind(user, 2, u.customer);
             Store::bind(user, 3, u.active);
             Store::bind(user, 4, QStringLiteral("%1@vorpab2b.com.tr").arg(name.toLower()));
@@ -628,6 +629,15 @@ private:
 };
 
 } // namespace
+
+QString SampleData::samplePassword(const QString &user)
+{
+    for (const User &u : kUsers) {
+        if (user == QLatin1String(u.name))
+            return QString::fromLatin1(u.password);
+    }
+    return QString();
+}
 
 void SampleData::generate(Store &store, const Options &options)
 {

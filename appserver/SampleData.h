@@ -25,6 +25,9 @@ public:
     static constexpr const char *DemoStaffUser = "SATIS";
     static constexpr const char *DemoStaffPassword = "4321";
     static constexpr const char *DemoWorkstation = "VORPA-DEMO";
+    /// The password of a sample user (each sits at workstation "VORPA-" + name); empty for a
+    /// name that is not one. The store keeps only its hash.
+    static QString samplePassword(const QString &user);
 };
 
 } // namespace vorpa

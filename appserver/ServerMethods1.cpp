@@ -1,6 +1,9 @@
 #include "ServerMethods1.h"
 
+#include "CallerIdentity.h"
 #include "DateText.h"
+#include "LogText.h"
+#include "PasswordHash.h"
 #include "PictureText.h"
 #include "OrderSql.h"
 #include "QueryTable.h"
@@ -10,7 +13,11 @@
 #include "TextRules.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QRandomGenerator>
 #include <QSqlQuery>
+
+#include <cstdio>
 
 using vorpa::DataSet;
 using vorpa::FieldDef;
@@ -49,6 +56,37 @@ constexpr int kSearchLimit = 2000;
 
 } // namespace
 
+void ServerMethods1::refuseRight(const QString &text)
+{
+    const vorpa::CallerIdentity *caller = vorpa::currentCaller();
+    const QString who = caller ? QStringLiteral("kullanıcı=%1 bilgisayar=%2 adres=%3")
+                                     .arg(vorpa::text::logSafe(caller->user, 60),
+                                          vorpa::text::logSafe(caller->workstation, 120),
+                                          caller->address.toString())
+                               : QStringLiteral("sunucu içi çağrı");
+    const QString line = QStringLiteral("%1 YETKİ REDDİ %2 %3: %4\n")
+                             .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
+                                  vorpa::text::logSafe(vorpa::currentOperation(), 60), who,
+                                  vorpa::text::logSafe(text));
+    std::fputs(line.toUtf8().constData(), stderr);
+    refuse(text);
+}
+
+namespace {
+
+/// What BuyukGetir puts in place of the password for a caller that has not proven it: random,
+/// and in lower case, which the login window (it turns every letter typed into upper case)
+/// can never match.
+QString unmatchablePassword()
+{
+    QString text = QStringLiteral("yok-");
+    for (int i = 0; i < 16; ++i)
+        text += QLatin1Char(char('a' + QRandomGenerator::system()->bounded(26)));
+    return text;
+}
+
+} // namespace
+
 ServerMethods1::ServerMethods1(Store &store)
     : m_store(store)
 {
@@ -58,23 +96,34 @@ ServerMethods1::Caller ServerMethods1::requireSession(const TSonucBilgisi *recor
 {
     if (!record)
         refuse(QStringLiteral("Oturum bilgisi gönderilmedi."));
-    QSqlDatabase db = m_store.database();
-    const QVariantList q = vorpa::firstRow(db, QStringLiteral(
-        "SELECT SIRANO, CARINO, MUSTERITIPI, SATICINO, ADI, SIFRE, AKTIF FROM kullanici WHERE SIRANO = ?"),
-        {record->Sirano()});
-    if (q.isEmpty() || q.at(5).toString() != record->SIFRE())
-        refuse(QStringLiteral("Oturum bilgisi geçersiz; lütfen yeniden giriş yapınız."));
-    if (q.at(6).toInt() != 1)
-        refuse(QStringLiteral("Kullanıcı hesabı aktif değil."));
     Caller caller;
-    caller.sirano = q.at(0).toInt();
-    caller.role = q.at(2).toInt();
-    caller.saticiNo = q.at(3).toInt();
-    caller.adi = q.at(4).toString();
-    caller.ownCarino = q.at(1).toInt();
+    if (const std::optional<Caller> proven = connectionCaller()) {
+        // The connection proved its user; the record must be that user's, with the password
+        // the connection was opened with.
+        if (record->Sirano() != proven->sirano)
+            refuseRight(QStringLiteral("Oturum bilgisi bu bağlantının kullanıcısına ait değil."));
+        if (record->SIFRE() != vorpa::currentCaller()->password)
+            refuseRight(QStringLiteral("Oturum bilgisi geçersiz; lütfen yeniden giriş yapınız."));
+        caller = *proven;
+    } else {
+        // An anonymous caller: the record's password is all there is to check.
+        QSqlDatabase db = m_store.database();
+        const QVariantList q = vorpa::firstRow(db, QStringLiteral(
+            "SELECT SIRANO, CARINO, MUSTERITIPI, SATICINO, ADI, SIFRE, AKTIF FROM kullanici WHERE SIRANO = ?"),
+            {record->Sirano()});
+        if (q.isEmpty() || !vorpa::passwords::verify(q.at(5).toString(), record->SIFRE()))
+            refuseRight(QStringLiteral("Oturum bilgisi geçersiz; lütfen yeniden giriş yapınız."));
+        if (q.at(6).toInt() != 1)
+            refuse(QStringLiteral("Kullanıcı hesabı aktif değil."));
+        caller.sirano = q.at(0).toInt();
+        caller.role = q.at(2).toInt();
+        caller.saticiNo = q.at(3).toInt();
+        caller.adi = q.at(4).toString();
+        caller.ownCarino = q.at(1).toInt();
+    }
     caller.carino = record->CARINO();
-    if (!caller.isStaff() && record->CARINO() != q.at(1).toInt())
-        refuse(QStringLiteral("Bu cari hesap için yetkiniz yok."));
+    if (!caller.isStaff() && record->CARINO() != caller.ownCarino)
+        refuseRight(QStringLiteral("Bu cari hesap için yetkiniz yok."));
     // Staff work without a customer (0) or for one they may serve.
     if (caller.isStaff() && caller.carino != 0)
         requireRight(caller, caller.carino);
@@ -85,7 +134,7 @@ void ServerMethods1::requireRight(const Caller &caller, int carino) const
 {
     if (!caller.isStaff()) {
         if (carino != caller.ownCarino)
-            refuse(QStringLiteral("Bu cari hesap için yetkiniz yok."));
+            refuseRight(QStringLiteral("Bu cari hesap için yetkiniz yok."));
         return;
     }
     QSqlDatabase db = m_store.database();
@@ -94,15 +143,59 @@ void ServerMethods1::requireRight(const Caller &caller, int carino) const
     if (!seller.isValid())
         refuse(QStringLiteral("Cari hesap bulunamadı (%1).").arg(carino));
     if (caller.sellerFilter() != 0 && seller.toInt() != caller.sellerFilter())
-        refuse(QStringLiteral("Bu cari hesap için yetkiniz yok."));
+        refuseRight(QStringLiteral("Bu cari hesap için yetkiniz yok."));
 }
 
 ServerMethods1::Caller ServerMethods1::requireStaff(const TSonucBilgisi *record) const
 {
     const Caller caller = requireSession(record);
     if (!caller.isStaff())
-        refuse(QStringLiteral("Bu işlem yalnızca satış personeline açıktır."));
+        refuseRight(QStringLiteral("Bu işlem yalnızca satış personeline açıktır."));
     return caller;
+}
+
+std::optional<ServerMethods1::Caller> ServerMethods1::connectionCaller() const
+{
+    const vorpa::CallerIdentity *identity = vorpa::currentCaller();
+    if (!identity || identity->anonymous())
+        return std::nullopt;
+    if (!identity->verified())
+        refuseRight(QStringLiteral("Bu işlem için kullanıcı adı ve şifresiyle giriş yapılmalıdır."));
+    QSqlDatabase db = m_store.database();
+    const QVariantList q = vorpa::firstRow(db, QStringLiteral(
+        "SELECT SIRANO, CARINO, MUSTERITIPI, SATICINO, ADI, AKTIF FROM kullanici WHERE SIRANO = ?"), {identity->userId});
+    if (q.isEmpty())
+        refuseRight(QStringLiteral("Oturum bilgisi geçersiz; lütfen yeniden giriş yapınız."));
+    if (q.at(5).toInt() != 1)
+        refuse(QStringLiteral("Kullanıcı hesabı aktif değil."));
+    Caller caller;
+    caller.sirano = q.at(0).toInt();
+    caller.ownCarino = q.at(1).toInt();
+    caller.carino = caller.ownCarino;
+    caller.role = q.at(2).toInt();
+    caller.saticiNo = q.at(3).toInt();
+    caller.adi = q.at(4).toString();
+    return caller;
+}
+
+void ServerMethods1::requireCustomerRight(int carino) const
+{
+    const std::optional<Caller> caller = connectionCaller();
+    requireCustomer(carino);
+    if (caller)
+        requireRight(*caller, carino);
+}
+
+void ServerMethods1::requireSignedIn() const
+{
+    connectionCaller();
+}
+
+void ServerMethods1::requireOwnWorkstation(const QString &idsi) const
+{
+    const vorpa::CallerIdentity *identity = vorpa::currentCaller();
+    if (identity && !identity->anonymous() && idsi.trimmed() != identity->workstation.trimmed())
+        refuseRight(QStringLiteral("Bilgisayar kimliği bu bağlantının bilgisayarına ait değil."));
 }
 
 void ServerMethods1::requireCustomer(int carino) const
@@ -140,10 +233,33 @@ vorpa::EncodedTable ServerMethods1::stockQuery(const QString &where, const QVari
     return vorpa::EncodedTable::fromDataSet(vorpa::queryToDataSet(query, kStockFields));
 }
 
+// --- Connections -------------------------------------------------------------------------------
+
+vorpa::CallerIdentity ServerMethods1::authenticate(const vorpa::CallerIdentity &claimed) const
+{
+    vorpa::CallerIdentity verdict = claimed;
+    verdict.userId = 0;
+    const QString workstation = claimed.workstation.trimmed();
+    QSqlDatabase db = m_store.database();
+    const QVariantList q = workstation.isEmpty() ? QVariantList() : vorpa::firstRow(db, QStringLiteral(
+        "SELECT u.SIRANO, u.ADI, u.SIFRE FROM istasyon i JOIN kullanici u ON u.SIRANO = i.KULLANICINO"
+        " WHERE i.BILGISAYARID = ?"), {workstation});
+    // A wrong workstation or name costs what a wrong password does: the time tells nothing.
+    if (q.isEmpty() || q.at(1).toString() != claimed.user) {
+        vorpa::passwords::spendVerification(claimed.password);
+    } else if (vorpa::passwords::verify(q.at(2).toString(), claimed.password)) {
+        verdict.userId = q.at(0).toInt();
+    }
+    if (!verdict.verified())
+        verdict.password.clear();
+    return verdict;
+}
+
 // --- Session --------------------------------------------------------------------------------
 
 std::unique_ptr<TSonucBilgisi> ServerMethods1::BuyukGetir(const QString &idsi)
 {
+    const vorpa::CallerIdentity *connection = vorpa::currentCaller();
     auto record = std::make_unique<TSonucBilgisi>();
     record->setBILGISAYARID(idsi);
     record->setVersion(m_store.scalar(QStringLiteral("SELECT METIN FROM ayar WHERE ANAHTAR = 'VERSION'"), {}, 5).toInt());
@@ -151,8 +267,11 @@ std::unique_ptr<TSonucBilgisi> ServerMethods1::BuyukGetir(const QString &idsi)
     const QString id = idsi.trimmed();
     if (id.isEmpty())
         return record;
+    // Answered for the connection's own workstation only: no one learns whose another one is.
+    if (connection && !connection->anonymous() && id != connection->workstation.trimmed())
+        refuseRight(QStringLiteral("Bilgisayar kimliği bu bağlantının bilgisayarına ait değil."));
     QSqlQuery q = m_store.run(QStringLiteral(
-        "SELECT u.SIRANO, u.ADI, u.SIFRE, u.CARINO, u.AKTIF, u.MAIL, u.MUSTERITIPI,"
+        "SELECT u.SIRANO, u.ADI, u.CARINO, u.AKTIF, u.MAIL, u.MUSTERITIPI,"
         " COALESCE(c.CARIKOD, ''), COALESCE(c.CARIADI, ''), COALESCE(sa.SATICINO, 0), COALESCE(sa.ADI, ''),"
         " COALESCE(sa.TELEFON, ''), COALESCE(sa.MAIL, '')"
         " FROM istasyon i JOIN kullanici u ON u.SIRANO = i.KULLANICINO"
@@ -162,19 +281,27 @@ std::unique_ptr<TSonucBilgisi> ServerMethods1::BuyukGetir(const QString &idsi)
     if (!q.next())
         return record;
     record->setVarmi(true);
+    // Only a connection that proved this very user gets the account, and the password it proved
+    // (the login window compares it with what was typed); anyone else gets a password no one
+    // can type, and the login says the name or password is wrong.
+    const bool proven = connection && connection->verified() && connection->userId == q.value(0).toInt();
+    if (!proven) {
+        record->setSIFRE(unmatchablePassword());
+        return record;
+    }
     record->setSirano(q.value(0).toInt());
     record->setADI(q.value(1).toString());
-    record->setSIFRE(q.value(2).toString());
-    record->setCARINO(q.value(3).toInt());
-    record->setAKTIF(q.value(4).toInt());
-    record->setKullanicimail(q.value(5).toString());
-    record->setMusteriTipi(q.value(6).toInt());
-    record->setcarikod(q.value(7).toString());
-    record->setCariAdi(q.value(8).toString());
-    record->setSaticiNo(q.value(9).toInt());
-    record->setSaticiAdi(q.value(10).toString());
-    record->setSaticiTelefon(q.value(11).toString());
-    record->setSaticiMail(q.value(12).toString());
+    record->setSIFRE(connection->password);
+    record->setCARINO(q.value(2).toInt());
+    record->setAKTIF(q.value(3).toInt());
+    record->setKullanicimail(q.value(4).toString());
+    record->setMusteriTipi(q.value(5).toInt());
+    record->setcarikod(q.value(6).toString());
+    record->setCariAdi(q.value(7).toString());
+    record->setSaticiNo(q.value(8).toInt());
+    record->setSaticiAdi(q.value(9).toString());
+    record->setSaticiTelefon(q.value(10).toString());
+    record->setSaticiMail(q.value(11).toString());
     return record;
 }
 
@@ -211,6 +338,7 @@ vorpa::EncodedTable ServerMethods1::VorpaStokAraGetir(const QString &kod, const 
 
 QByteArray ServerMethods1::ResimVer5(int stokno)
 {
+    requireSignedIn();
     if (stokno <= 0 || !m_store.scalar(QStringLiteral("SELECT 1 FROM stok WHERE STOKNO = ?"), {stokno}).isValid())
         refuse(QStringLiteral("Stok bulunamadı (%1).").arg(stokno));
     return m_store.scalar(QStringLiteral("SELECT RESIM FROM stok_resim WHERE STOKNO = ?"), {stokno}).toByteArray();
@@ -218,7 +346,7 @@ QByteArray ServerMethods1::ResimVer5(int stokno)
 
 DataSet ServerMethods1::StokHareketVer(int carino, int stokno)
 {
-    requireCustomer(carino);
+    requireCustomerRight(carino);
     if (stokno <= 0 || !m_store.scalar(QStringLiteral("SELECT 1 FROM stok WHERE STOKNO = ?"), {stokno}).isValid())
         refuse(QStringLiteral("Stok bulunamadı (%1).").arg(stokno));
     QSqlQuery q = m_store.run(QStringLiteral(
@@ -245,13 +373,13 @@ DataSet ServerMethods1::StokHareketVer(int carino, int stokno)
 
 vorpa::EncodedTable ServerMethods1::YenilerVer2(int carino)
 {
-    requireCustomer(carino);
+    requireCustomerRight(carino);
     return stockQuery(QStringLiteral("s.Y = 1"), {}, 0);
 }
 
 vorpa::EncodedTable ServerMethods1::KampanyaliVer2(int cario, int satici)
 {
-    requireCustomer(cario);
+    requireCustomerRight(cario);
     // Role 4 dealers do not take part in campaigns.
     if (satici == 4)
         return stockQuery(QStringLiteral("1 = 0"), {}, 0);
@@ -260,6 +388,7 @@ vorpa::EncodedTable ServerMethods1::KampanyaliVer2(int cario, int satici)
 
 std::unique_ptr<TAcilisEkranlariki> ServerMethods1::AcilisEkranlarVer2()
 {
+    requireSignedIn();
     auto all = std::make_unique<TAcilisEkranlariki>();
     QSqlQuery q = m_store.run(QStringLiteral("SELECT SIRANO, RESIM, BASLIK, ARAMA FROM acilis_ekran ORDER BY SIRANO"));
     while (q.next()) {
@@ -275,16 +404,19 @@ std::unique_ptr<TAcilisEkranlariki> ServerMethods1::AcilisEkranlarVer2()
 
 QString ServerMethods1::KayanYaziGetir()
 {
+    requireSignedIn();
     return m_store.scalar(QStringLiteral("SELECT METIN FROM ayar WHERE ANAHTAR = 'KAYANYAZI'"), {}, QString()).toString();
 }
 
 QByteArray ServerMethods1::BannerResimVer2()
 {
+    requireSignedIn();
     return m_store.scalar(QStringLiteral("SELECT VERI FROM ayar WHERE ANAHTAR = 'BANNER2'")).toByteArray();
 }
 
 QByteArray ServerMethods1::BannerResimVer3()
 {
+    requireSignedIn();
     return m_store.scalar(QStringLiteral("SELECT VERI FROM ayar WHERE ANAHTAR = 'BANNER3'")).toByteArray();
 }
 
@@ -307,7 +439,7 @@ DataSet ServerMethods1::BalonGetir(const TSonucBilgisi *bil)
 
 QString ServerMethods1::CariVadeGunGecmismiBul(int carino)
 {
-    requireCustomer(carino);
+    requireCustomerRight(carino);
     const int term = m_store.scalar(QStringLiteral("SELECT VADE FROM cari WHERE CARINO = ?"), {carino}, 0).toInt();
     const double balance = customerBalance(carino);
     const QString since = vorpa::dates::toText(QDate::currentDate().addDays(-term));
@@ -324,11 +456,13 @@ QString ServerMethods1::CariVadeGunGecmismiBul(int carino)
 
 int ServerMethods1::AcilisReklamAdet()
 {
+    requireSignedIn();
     return m_store.scalar(QStringLiteral("SELECT COUNT(*) FROM acilis_ekran"), {}, 0).toInt();
 }
 
 std::unique_ptr<TAcilisEkran> ServerMethods1::AcilisREklamVer(int sira)
 {
+    requireSignedIn();
     if (sira < 0)
         refuse(QStringLiteral("Geçersiz reklam sırası (%1).").arg(sira));
     QSqlQuery q = m_store.run(QStringLiteral(

@@ -10,10 +10,12 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace vorpa {
 class PdfDocument;
 class Store;
+struct CallerIdentity;
 }
 
 /// The application server's operations, one method per operation with the parameters in the
@@ -27,6 +29,11 @@ public:
     /// The statement behind the stock lists (search, new items, campaign items) for a condition
     /// on the stock table s and a row limit (0: none); benchmarks read it to compare with.
     static QString stockSql(const QString &where, int limit);
+
+    /// Who a connection's greeting proves to be: userId set when the workstation is registered
+    /// to the named user and the password matches the user's stored hash; the password cleared
+    /// otherwise. The remote-call port's authenticator (runs on a worker thread).
+    vorpa::CallerIdentity authenticate(const vorpa::CallerIdentity &claimed) const;
 
     // Session
     std::unique_ptr<TSonucBilgisi> BuyukGetir(const QString &idsi);
@@ -132,6 +139,21 @@ private:
     void requireRight(const Caller &caller, int carino) const;
     /// As requireSession, for the staff operations.
     Caller requireStaff(const TSonucBilgisi *record) const;
+    /// The user the connection of the running call proved, as the store knows it. Refuses a
+    /// connection that proved none (it may ask BuyukGetir only) and a user no longer active.
+    /// Nothing for an anonymous connection (an old client, served only when the server allows
+    /// it) or an in-process call: the operation then trusts its parameters as before.
+    std::optional<Caller> connectionCaller() const;
+    /// What the operations without a session record check: the customer exists, and the
+    /// connection's user may act for it (requireRight).
+    void requireCustomerRight(int carino) const;
+    /// The operations that name no customer: any user who proved their password.
+    void requireSignedIn() const;
+    /// A workstation an operation names must be the connection's own.
+    void requireOwnWorkstation(const QString &idsi) const;
+    /// Refuses what the caller may not do, and writes who asked for what into the server's log
+    /// (always, whether or not calls are logged).
+    [[noreturn]] static void refuseRight(const QString &text);
     void requireCustomer(int carino) const;
     double customerBalance(int carino) const;
     /// The customer of invoice idnosu; refuses when idnosu names no invoice.

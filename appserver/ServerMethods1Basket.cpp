@@ -68,7 +68,7 @@ void storeLineAmounts(QSqlDatabase &db, int lineNo, double quantity, double pric
 
 vorpa::EncodedTable ServerMethods1::SepetVer2(int carino)
 {
-    requireCustomer(carino);
+    requireCustomerRight(carino);
     static const QString sql = QStringLiteral(
         "SELECT b.SEC, b.TARIH, b.BARKOD, s.FINISHKOD, s.OEMNO, b.STOKADI, b.MIKTAR, b.BIRIMFIYAT, b.TUTAR,"
         " b.INDIRIMYAZI, b.NETBIRIMFIYAT, b.KDV, b.VERGITUTARI, b.NETTUTAR, COALESCE(u.ADI, ''), s.DURUM,"
@@ -228,6 +228,10 @@ void ServerMethods1::SepetSecimGuncelle(int sirano, int secim)
 {
     if (secim != 0 && secim != 1)
         refuse(QStringLiteral("Geçersiz seçim değeri (%1): 0 ya da 1 olmalıdır.").arg(secim));
+    const QVariant owner = m_store.scalar(QStringLiteral("SELECT CARINO FROM sepet WHERE SIRANO = ?"), {sirano});
+    if (!owner.isValid())
+        refuse(QStringLiteral("Sepet satırı bulunamadı (%1).").arg(sirano));
+    requireCustomerRight(owner.toInt());
     m_store.write([&](QSqlDatabase &db) {
         QSqlQuery q = Store::run(db, QStringLiteral("UPDATE sepet SET SEC = ? WHERE SIRANO = ?"), {secim, sirano});
         if (q.numRowsAffected() < 1)
@@ -302,18 +306,21 @@ bool ServerMethods1::SiparisKaydet(const TSonucBilgisi *BB, int _carino, int _te
 
 DataSet ServerMethods1::TeslimVer()
 {
+    requireSignedIn();
     QSqlQuery q = m_store.run(QStringLiteral("SELECT ID, ADI FROM teslim ORDER BY ID"));
     return vorpa::queryToDataSet(q, {intField("ID"), textField("ADI")});
 }
 
 DataSet ServerMethods1::KargoVer()
 {
+    requireSignedIn();
     QSqlQuery q = m_store.run(QStringLiteral("SELECT ID, ADI FROM kargo_turu ORDER BY ID"));
     return vorpa::queryToDataSet(q, {intField("ID"), textField("ADI")});
 }
 
 DataSet ServerMethods1::KargolarVer(int gn)
 {
+    requireSignedIn();
     if (!m_store.scalar(QStringLiteral("SELECT 1 FROM kargo_turu WHERE ID = ?"), {gn}).isValid())
         refuse(QStringLiteral("Kargo türü bulunamadı (%1).").arg(gn));
     QSqlQuery q = m_store.run(QStringLiteral(

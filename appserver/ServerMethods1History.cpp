@@ -129,7 +129,7 @@ DataSet ServerMethods1::orderLines(const QString &where, const QVariantList &val
 
 DataSet ServerMethods1::OncekiSiparisler(int carino)
 {
-    requireCustomer(carino);
+    requireCustomerRight(carino);
     QSqlQuery q = m_store.run(QStringLiteral(
         "SELECT o.CARINO, o.IDNO, o.TARIH, o.KUR, o.KURTL, o.VERENIDNO, COALESCE(k.ADI, ''), COALESCE(t.ADI, ''),"
         " COALESCE(u.ADI, ''), c.CARIKOD, c.CARIADI, o.VERGI, o.NETTUTAR, o.TUTAR, ") + vorpa::sql::orderStateText() + QStringLiteral(
@@ -146,7 +146,7 @@ DataSet ServerMethods1::OncekiSiparisler(int carino)
 
 DataSet ServerMethods1::SiparisAyrintisi2(int carino, int idnosu)
 {
-    requireCustomer(carino);
+    requireCustomerRight(carino);
     if (m_store.scalar(QStringLiteral("SELECT CARINO FROM siparis WHERE IDNO = ?"), {idnosu}, 0).toInt() != carino)
         refuse(QStringLiteral("Sipariş bulunamadı (%1).").arg(idnosu));
     return orderLines(QStringLiteral("l.SIPARISNO = ?"), {idnosu});
@@ -162,6 +162,7 @@ std::unique_ptr<TSiparisDipAyrinti> ServerMethods1::SiparisAytintisiDip(int cari
     // The client asks with customer 0; a given customer must own the order.
     if (!q.next() || (carino != 0 && q.value(0).toInt() != carino))
         refuse(QStringLiteral("Sipariş bulunamadı (%1).").arg(siranosu));
+    requireCustomerRight(q.value(0).toInt());
     auto footer = std::make_unique<TSiparisDipAyrinti>();
     footer->setSizinMesaj(q.value(1).toString());
     footer->setDurumu(q.value(2).toString());
@@ -176,7 +177,7 @@ std::unique_ptr<TSiparisDipAyrinti> ServerMethods1::SiparisAytintisiDip(int cari
 
 DataSet ServerMethods1::CariEkstreVerVorpa(int carino)
 {
-    requireCustomer(carino);
+    requireCustomerRight(carino);
     QSqlQuery q = m_store.run(QStringLiteral(
         "SELECT CARINO, TARIH, TURADI, EVRAK, BORC, ALACAK, KUR, 0, ' ', IDNO, GENELACIKLAMA, VADETARIHI"
         " FROM cari_hareket WHERE CARINO = ? ORDER BY TARIH, IDNO"), {carino});
@@ -188,7 +189,7 @@ DataSet ServerMethods1::CariEkstreVerVorpa(int carino)
 
 DataSet ServerMethods1::FaturaGetir(int carino, int idnosu)
 {
-    requireCustomer(carino);
+    requireCustomerRight(carino);
     if (invoiceCustomer(idnosu) != carino)
         refuse(QStringLiteral("Fatura bulunamadı (%1).").arg(idnosu));
     QSqlQuery q = m_store.run(QStringLiteral(
@@ -232,7 +233,7 @@ int ServerMethods1::invoiceCustomer(int idnosu) const
 
 DataSet ServerMethods1::FaturaAltGetir(int idnosu)
 {
-    invoiceCustomer(idnosu);
+    requireCustomerRight(invoiceCustomer(idnosu));
     QSqlQuery q = m_store.run(QStringLiteral(
         "SELECT COALESCE(SUM(TUTAR), 0), COALESCE(SUM(TOPLAMINDIRIM), 0), COALESCE(SUM(NETTUTAR), 0),"
         " COALESCE(SUM(VERGI), 0), COALESCE(SUM(NETTUTAR + VERGI), 0) FROM fatura_satir WHERE FATURANO = ?"), {idnosu});
@@ -245,9 +246,11 @@ DataSet ServerMethods1::FaturaAltGetir(int idnosu)
 
 DataSet ServerMethods1::Tahsilat(int idnosu)
 {
-    const QString kind = m_store.scalar(QStringLiteral("SELECT TURADI FROM cari_hareket WHERE IDNO = ?"), {idnosu}).toString();
+    QSqlQuery head = m_store.run(QStringLiteral("SELECT TURADI, CARINO FROM cari_hareket WHERE IDNO = ?"), {idnosu});
+    const QString kind = head.next() ? head.value(0).toString() : QString();
     if (kind != QLatin1String("Tahsilat") && kind != QLatin1String("Tediye"))
         refuse(QStringLiteral("Tahsilat bulunamadı (%1).").arg(idnosu));
+    requireCustomerRight(head.value(1).toInt());
     QSqlQuery q = m_store.run(QStringLiteral(
         "SELECT TARIH, TURU, CINS, VADE, TUTAR, ACIKLAMA, EVRAKNO, REF, substr(TARIH, 12, 5), 'TL', 1, 0"
         " FROM tahsilat_satir WHERE TAHSILATNO = ? ORDER BY SIRANO"), {idnosu});
@@ -261,34 +264,39 @@ DataSet ServerMethods1::Tahsilat(int idnosu)
 
 int ServerMethods1::SanalposSiranoVer(int idnosu)
 {
-    if (!m_store.scalar(QStringLiteral("SELECT 1 FROM cari_hareket WHERE IDNO = ?"), {idnosu}).isValid())
+    const QVariant owner = m_store.scalar(QStringLiteral("SELECT CARINO FROM cari_hareket WHERE IDNO = ?"), {idnosu});
+    if (!owner.isValid())
         refuse(QStringLiteral("Tahsilat bulunamadı (%1).").arg(idnosu));
+    requireCustomerRight(owner.toInt());
     return m_store.scalar(QStringLiteral("SELECT MIN(SIRANO) FROM sanalpos WHERE TAHSILATNO = ?"), {idnosu}, 0).toInt();
 }
 
 QByteArray ServerMethods1::SAnalPosPdfVer(int sirano)
 {
-    const QVariant pdf = m_store.scalar(QStringLiteral("SELECT PDF FROM sanalpos WHERE SIRANO = ?"), {sirano});
-    if (!pdf.isValid())
+    QSqlQuery q = m_store.run(QStringLiteral(
+        "SELECT p.PDF, COALESCE(h.CARINO, 0) FROM sanalpos p LEFT JOIN cari_hareket h ON h.IDNO = p.TAHSILATNO"
+        " WHERE p.SIRANO = ?"), {sirano});
+    if (!q.next())
         refuse(QStringLiteral("Sanal pos ödemesi bulunamadı (%1).").arg(sirano));
-    return pdf.toByteArray();
+    requireCustomerRight(q.value(1).toInt());
+    return q.value(0).toByteArray();
 }
 
 QString ServerMethods1::CariDurumVer(int carino)
 {
-    requireCustomer(carino);
+    requireCustomerRight(carino);
     return vorpa::text::formatMoney(customerBalance(carino));
 }
 
 DataSet ServerMethods1::BakiyelerVer2(int carino)
 {
-    requireCustomer(carino);
+    requireCustomerRight(carino);
     return orderLines(QStringLiteral("l.CARINO = ? AND l.KALAN > 0"), {carino});
 }
 
 DataSet ServerMethods1::TumSiparislerVer(int carino, int stokno)
 {
-    requireCustomer(carino);
+    requireCustomerRight(carino);
     if (stokno < 0)
         refuse(QStringLiteral("Geçersiz stok numarası (%1).").arg(stokno));
     if (stokno == 0)

@@ -40,8 +40,11 @@ QStringList formLines(const QString &firmaadi, const QString &adres1, const QStr
 std::unique_ptr<TMobilCariBilgisi> ServerMethods1::MobilCariBilgisiGetir(int sirano, const QString &_idsi)
 {
     // Answered by registered workstation only, and never with the password: the call needs no
-    // session, so a user number would let anyone read any account.
+    // session, so a user number would let anyone read any account. The workstation must be the
+    // connection's own.
     Q_UNUSED(sirano)
+    requireSignedIn();
+    requireOwnWorkstation(_idsi);
     const QString id = _idsi.trimmed();
     if (id.isEmpty())
         return nullptr;
@@ -97,6 +100,8 @@ std::unique_ptr<TMobilCariBilgisi> ServerMethods1::MobilCariBilgisiGetir(int sir
 
 int ServerMethods1::storeMail(const QString &idsi, const QString &baslik, const QStringList &lines)
 {
+    requireSignedIn();
+    requireOwnWorkstation(idsi);
     const QString id = idsi.trimmed();
     if (id.isEmpty() || id.size() > 120)
         refuse(QStringLiteral("Bilgisayar kimliği geçersiz."));

@@ -179,6 +179,9 @@ QByteArray ServerMethods1::RaporGetir(int raporno, int bolum, int idno, int cari
 {
     if (bolum != raporno)
         refuse(QStringLiteral("Rapor bölümü rapor numarası ile uyuşmuyor."));
+    // The report is read as the user it names; on a connection that proved a user, that one.
+    if (const std::optional<Caller> caller = connectionCaller(); caller && caller->sirano != idno)
+        refuseRight(QStringLiteral("Rapor yalnızca bağlantının kullanıcısı adına alınabilir."));
     ReportReader reader;
     {
         QSqlQuery user = m_store.run(QStringLiteral(
@@ -189,7 +192,7 @@ QByteArray ServerMethods1::RaporGetir(int raporno, int bolum, int idno, int cari
         }
     }
     if (reader.role != 1 && reader.role != 2)
-        refuse(QStringLiteral("Raporlar yalnızca satış personeline açıktır."));
+        refuseRight(QStringLiteral("Raporlar yalnızca satış personeline açıktır."));
     if (raporno != 6 && raporno != 7)
         refuse(QStringLiteral("Bilinmeyen rapor numarası (%1).").arg(raporno));
     if (saticiadi.size() > 100)
@@ -201,7 +204,7 @@ QByteArray ServerMethods1::RaporGetir(int raporno, int bolum, int idno, int cari
         const int customerSeller = m_store.scalar(QStringLiteral("SELECT SATICINO FROM cari WHERE CARINO = ?"),
                                                   {carino}, 0).toInt();
         if (reader.ownSeller != 0 && customerSeller != reader.ownSeller)
-            refuse(QStringLiteral("Bu cari hesap için yetkiniz yok."));
+            refuseRight(QStringLiteral("Bu cari hesap için yetkiniz yok."));
     }
     const auto [from, until] = dayRange(tarih1, tarih2);
     const QString fromText = dayText(from);

@@ -32,7 +32,7 @@ public:
             QStringLiteral("workers"),      QStringLiteral("idle-timeout"),  QStringLiteral("read-timeout"),
             QStringLiteral("write-timeout"), QStringLiteral("web-timeout"),  QStringLiteral("web-head-timeout"),
             QStringLiteral("web-connections"), QStringLiteral("web-per-address"), QStringLiteral("seed"),
-            QStringLiteral("catalogue-size")};
+            QStringLiteral("catalogue-size"), QStringLiteral("allow-anonymous")};
         return keys;
     }
 
@@ -176,6 +176,8 @@ int main(int argc, char *argv[])
          QStringLiteral("Web tarafında bir adresten aynı anda en çok bağlantı (varsayılan 32)."), QStringLiteral("n")},
         {QStringLiteral("tls-cert"), QStringLiteral("TCP portunda TLS: PEM sertifika (zinciri) dosyası."), QStringLiteral("file")},
         {QStringLiteral("tls-key"), QStringLiteral("TCP portunda TLS: sertifikanın PEM özel anahtarı."), QStringLiteral("file")},
+        {QStringLiteral("allow-anonymous"),
+         QStringLiteral("Geçiş dönemi için: kullanıcısını bildirmeyen eski istemcileri (protokol 1, 2) de kabul et.")},
         {QStringLiteral("workstation"), QStringLiteral("Bilgisayar kimliği."), QStringLiteral("id")},
         {QStringLiteral("user"), QStringLiteral("Kullanıcı adı."), QStringLiteral("name")},
         {QStringLiteral("name"), QStringLiteral("Yeni kullanıcının adı."), QStringLiteral("name")},
@@ -227,6 +229,11 @@ int main(int argc, char *argv[])
         return 2;
     }
     options.logCalls = !quiet;
+    options.allowAnonymous = settings.flag(QStringLiteral("allow-anonymous"), &ok);
+    if (!ok) {
+        err << "allow-anonymous ayarı true ya da false olmalıdır." << Qt::endl;
+        return 2;
+    }
     {
         vorpa::ServerLimits &limits = options.limits;
         int idle = int(std::chrono::duration_cast<std::chrono::seconds>(limits.idleTimeout).count());

@@ -14,6 +14,7 @@
 #include "FrameCodec.h"
 #include "Dispatcher.h"
 #include "OperationBindings.h"
+#include "SampleData.h"
 #include "ServerMethods1.h"
 #include "Store.h"
 #include "proxim.h"
@@ -45,13 +46,17 @@ constexpr int kClients = 16;
 constexpr int kCallsPerClient = 150;
 const QString kSearch = QStringLiteral("BOSCH");
 
-// version: the protocol version offered; 1 sends nothing compressed, 2 zlib, 3 (today's) Zstandard.
-std::unique_ptr<vorpa::DSConnection> openConnection(quint16 version = vorpa::FrameCodec::ProtocolVersion)
+// A connection speaking for a sample user, as the client's after its login. version: the
+// protocol version offered; 1 sends nothing compressed, 2 zlib, 3 (today's) Zstandard. Versions 1
+// and 2 cannot say who is calling: they are served as anonymous callers (see main).
+std::unique_ptr<vorpa::DSConnection> openConnection(const QString &user = QStringLiteral("DEMO"),
+                                                    quint16 version = vorpa::FrameCodec::ProtocolVersion)
 {
     auto connection = std::make_unique<vorpa::DSConnection>();
     connection->setHostName(QStringLiteral("127.0.0.1"));
     connection->setPort(serverPort);
     connection->setProtocolVersion(version);
+    connection->setCredentials(QStringLiteral("VORPA-") + user, user, vorpa::SampleData::samplePassword(user));
     connection->Open();
     return connection;
 }
@@ -59,7 +64,7 @@ std::unique_ptr<vorpa::DSConnection> openConnection(quint16 version = vorpa::Fra
 template <typename Call>
 void runClient(benchmark::State &state, const char *name, const Call &call)
 {
-    auto connection = openConnection(quint16(state.range(0)));
+    auto connection = openConnection(QStringLiteral("DEMO"), quint16(state.range(0)));
     std::vector<double> mine;
     mine.reserve(kCallsPerClient);
     qint64 rows = 0;
@@ -101,10 +106,11 @@ const char *const kDealers[kOrderClients] = {"VORPA-DEMO", "VORPA-EGE", "VORPA-M
 
 void OrderSend(benchmark::State &state)
 {
-    auto connection = openConnection();
+    const QString workstation = QString::fromLatin1(kDealers[state.thread_index() % kOrderClients]);
+    auto connection = openConnection(workstation.mid(6));
     TServerMethods1Client proxy(*connection);
     TSonucBilgisi me;
-    me.Kopyala(*proxy.BuyukGetir(QString::fromLatin1(kDealers[state.thread_index() % kOrderClients])));
+    me.Kopyala(*proxy.BuyukGetir(workstation));
     std::vector<double> mine;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -277,6 +283,8 @@ int main(int argc, char **argv)
     options.port = 0;
     options.webPort = 0;
     options.logCalls = false;
+    // The version 1 and 2 figures need the old, anonymous greeting served (a migration aid).
+    options.allowAnonymous = true;
     vorpa::AppServer server(options);
     server.prepareStore();
     QString error;

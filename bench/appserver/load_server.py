@@ -50,14 +50,23 @@ import tempfile
 import threading
 import time
 
-HELLO = struct.pack(">IB4sH", 7, 1, b"VRPA", 1)
-
-
 # --- wire -------------------------------------------------------------------------------------
 
 def text(s):
     b = s.encode("utf-8")
     return struct.pack(">I", len(b)) + b
+
+
+def hello(workstation="", user="", password=""):
+    """A version 3 greeting: who is calling (a workstation only when no user is given)."""
+    body = struct.pack(">B4sH", 1, b"VRPA", 3) + text(workstation) + text(user) + text(password)
+    return struct.pack(">I", len(body)) + body
+
+
+HELLO = hello()
+# The sample users' passwords (SampleData.cpp).
+PASSWORDS = {"DEMO": "1234", "EGE": "2222", "MARMARA": "3333", "KARADENIZ": "4444", "AKDENIZ": "5555",
+             "CUKUROVA": "6666", "TRAKYA": "7777", "DOGU": "8888", "SATIS": "4321", "MUDUR": "9999"}
 
 
 def v_int(n):
@@ -172,9 +181,9 @@ class ServerFailure(Exception):
 
 
 class Client:
-    def __init__(self, port, timeout=60):
+    def __init__(self, port, user="DEMO", timeout=60):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
-        self.sock.sendall(HELLO)
+        self.sock.sendall(hello("VORPA-" + user, user, PASSWORDS[user]))
         body = recv_frame(self.sock)
         if body[0] != 2:
             raise ServerFailure(Reader(body[5:]).text() if body[0] == 5 else "no welcome")
@@ -264,7 +273,7 @@ def basket_load(port, clients, calls):
     def worker(index):
         mine = []
         try:
-            c = Client(port)
+            c = Client(port, DEALERS[index % len(DEALERS)])
             rec = c.call("BuyukGetir", v_str("VORPA-" + DEALERS[index % len(DEALERS)]))
             f = rec["fields"]
             carino, user = f["FCARINO"], f["FSirano"]

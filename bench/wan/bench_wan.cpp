@@ -3,8 +3,9 @@
 // proxy) used the way the windows use it: a copy of the connection opened for each step, the
 // call, then Close(). Each line and transport is run before (protocol version 1, a new
 // connection for every call, as the client did), with zlib's compressed frames (version 2) and a
-// connection per call, with those and kept connections, and after (Zstandard frames of version 3,
-// kept connections). Printed for each step: the time, the bytes on the wire (payload both ways,
+// connection per call, with those and kept connections, and after (version 3: the caller named in
+// the greeting, Zstandard frames, kept connections). Versions 1 and 2 cannot say who is calling;
+// the server serves them as anonymous callers for this comparison. Printed for each step: the time, the bytes on the wire (payload both ways,
 // without TCP/IP headers) and the floor: the calls (one round trip each, which the protocol cannot
 // avoid) times the round trip, plus today's uncompressed bytes divided by the rate.
 
@@ -177,6 +178,7 @@ Fixture prepareFixture(vorpa::AppServer &server)
     DSConnection direct;
     direct.setHostName(QStringLiteral("127.0.0.1"));
     direct.setPort(server.port());
+    direct.setCredentials(f.dealerId, QStringLiteral("DEMO"), QStringLiteral("1234"));
     direct.Open();
     TServerMethods1Client client(direct);
     TSonucBilgisi me;
@@ -220,6 +222,8 @@ Fixture prepareFixture(vorpa::AppServer &server)
 
 std::vector<Mode> modes()
 {
+    // Version 1 (no compression) is no longer served to a client that must say who it is; its
+    // figures stay in the README as measured before.
     return {
         {"before: version 1, a connection per call",
          [](DSConnection &c) {
@@ -257,6 +261,8 @@ int main(int argc, char **argv)
     options.port = 0;
     options.webPort = 0;
     options.logCalls = false;
+    // "Before" is the old, anonymous greeting of versions 1 and 2 (served as a migration aid).
+    options.allowAnonymous = true;
 
     Fixture fixture;
     // Floors are computed from today's bytes: one round trip per call plus those bytes at the rate.
@@ -286,6 +292,7 @@ int main(int argc, char **argv)
                     DSConnection base;
                     base.setHostName(QStringLiteral("127.0.0.1"));
                     base.setPort(line.port());
+                    base.setCredentials(fixture.dealerId, QStringLiteral("DEMO"), QStringLiteral("1234"));
                     if (encrypted)
                         base.setTlsTrust(QSslCertificate::fromPath(dir.filePath(QStringLiteral("server.pem"))));
                     mode.configure(base);

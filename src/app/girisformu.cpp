@@ -214,6 +214,10 @@ void Tgirisform::Devamet(const QString &address)
     }
     Bilgim->setDisip(address);
     bagim->setHostName(vorpa::ServerEndpoint::current().host);
+    // Every connection from now on (this attempt's, and after the login every window's and
+    // background job's copy) tells the server who is calling; the server answers the session
+    // fetch with the password only when these are right.
+    bagim->setCredentials(idsi, ui->adi->text(), ui->sifre->text());
     auto dogrusonuc = std::make_shared<bool>(false);
     // The worker gets its own copies of what it reads: the window may be gone before it ends.
     const vorpa::DSConnection *connection = bagim;

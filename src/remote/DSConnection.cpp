@@ -29,8 +29,9 @@ const QString GreetingStep = QStringLiteral("el sıkışma");
 // How a server of version 1 refuses a greeting of a later version.
 const QString OlderServerRefusal = QStringLiteral("Desteklenmeyen protokol sürümü");
 
-// Servers (host:port) that refused a newer greeting, with the version offered them since. Shared
-// by every connection of the process, whichever thread opens it.
+// Servers (host:port) that refused a newer greeting, and the newest version each accepted;
+// offered that version from then on. Shared by every connection of the process, whichever thread
+// opens it.
 QMutex g_olderLock;
 QHash<QString, quint16> g_olderServers;
 
@@ -112,20 +113,32 @@ void DSConnection::Open()
     m_deadline = QDeadlineTimer(m_deadlineMs);
     connectSocket(quint16(port));
     const quint16 older = knownOlderServer(target());
-    quint16 offer = older && older < m_protocolVersion ? older : m_protocolVersion;
-    // An older server refuses the newer greeting and closes: greet it again at once, one version
-    // lower each time, within the same time-out, and remember what it took for the next
-    // connections.
+    quint16 offer = older != 0 ? std::min(older, m_protocolVersion) : m_protocolVersion;
     while (!greet(offer)) {
+        // An older server refused the newer greeting and closed: greet it again one version
+        // lower, within the same time-out, and remember what it took for the next connections.
+        if (offer <= FrameCodec::OldestProtocolVersion)
+            breakWith(QStringLiteral("Sunucu el sıkışmayı kabul etmedi (%1)").arg(target()));
         --offer;
-        rememberOlderServer(target(), offer);
         connectSocket(quint16(port));
+        rememberOlderServer(target(), offer);
     }
+}
+
+void DSConnection::setCredentials(const QString &workstation, const QString &user, const QString &password)
+{
+    if (workstation == m_workstation && user == m_user && password == m_password)
+        return;
+    // A connection open under other credentials would go on speaking for them.
+    Close();
+    m_workstation = workstation;
+    m_user = user;
+    m_password = password;
 }
 
 bool DSConnection::greet(quint16 version)
 {
-    send(FrameCodec::encode(HelloMessage{version}), GreetingStep);
+    send(FrameCodec::encode(HelloMessage{version, m_workstation, m_user, m_password}), GreetingStep);
     Message answer;
     try {
         answer = FrameCodec::decode(receive(GreetingStep));
@@ -147,6 +160,7 @@ bool DSConnection::greet(quint16 version)
                       .arg(welcome->version)
                       .arg(version));
     m_version = version;
+    m_userVerified = welcome->userVerified;
     m_nextId = 1;
     m_inStep = true;
     return true;
@@ -212,6 +226,7 @@ struct KeptConnection {
     QString key;
     std::unique_ptr<QTcpSocket> socket;
     quint16 version = 0;
+    bool userVerified = false;
     quint32 nextId = 1;
     QElapsedTimer idle;
 };
@@ -253,6 +268,14 @@ QString DSConnection::keptKey() const
     QString key = QStringLiteral("%1|%2|%3").arg(target()).arg(m_protocolVersion).arg(m_maxMessageSize);
     for (const QSslCertificate &c : m_tlsTrust)
         key += QLatin1Char('|') + QString::fromLatin1(c.digest(QCryptographicHash::Sha256).toHex());
+    // A kept connection speaks for whoever greeted on it: only the same credentials take it. The
+    // password goes in as a digest, so the key held beside the socket does not carry it.
+    QCryptographicHash who(QCryptographicHash::Sha256);
+    for (const QString &part : {m_workstation, m_user, m_password}) {
+        const QByteArray bytes = part.toUtf8();
+        who.addData(QByteArray::number(bytes.size()) + ':' + bytes);
+    }
+    key += QLatin1Char('|') + QString::fromLatin1(who.result().toHex());
     return key;
 }
 
@@ -283,6 +306,7 @@ bool DSConnection::takeKept()
         m_socket = std::move(k.socket);
         m_buffer = std::make_unique<FrameBuffer>(m_maxMessageSize);
         m_version = k.version;
+        m_userVerified = k.userVerified;
         m_nextId = k.nextId;
         m_inStep = true;
         m_reused = true;
@@ -302,6 +326,7 @@ void DSConnection::Close()
         k.key = keptKey();
         k.socket = std::move(m_socket);
         k.version = m_version;
+        k.userVerified = m_userVerified;
         k.nextId = m_nextId;
         k.idle.start();
         kept->idle.push_back(std::move(k));
@@ -345,6 +370,9 @@ std::unique_ptr<DSConnection> DSConnection::CloneConnection() const
     copy->m_protocolVersion = m_protocolVersion;
     copy->m_keepConnection = m_keepConnection;
     copy->m_tlsTrust = m_tlsTrust;
+    copy->m_workstation = m_workstation;
+    copy->m_user = m_user;
+    copy->m_password = m_password;
     return copy;
 }
 

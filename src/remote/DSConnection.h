@@ -49,13 +49,25 @@ public:
     quint32 maxMessageSize() const { return m_maxMessageSize; }
     void setMaxMessageSize(quint32 bytes) { m_maxMessageSize = bytes; }
 
-    /// The protocol version offered in the greeting (default FrameCodec::ProtocolVersion). 1 is
-    /// today's uncompressed protocol; a server of version 1 refusing a higher offer is greeted
-    /// again with 1 at once, and that host and port get 1 from then on.
+    /// The protocol version offered in the greeting (default FrameCodec::ProtocolVersion): 1 is
+    /// the uncompressed protocol, 2 adds compression, 3 says who is calling (setCredentials). An
+    /// older server refusing the offer is greeted again one version lower at once, and that host
+    /// and port get the version it took from then on.
     quint16 protocolVersion() const { return m_protocolVersion; }
     void setProtocolVersion(quint16 version) { m_protocolVersion = version; }
     /// The version the open connection speaks (0 while closed).
     quint16 negotiatedVersion() const { return m_socket ? m_version : 0; }
+
+    /// Who the connection speaks for, said in every greeting of version 3 or later: the
+    /// workstation identifier, and once the user has typed them, the user name and password
+    /// (copied by CloneConnection, so background jobs' connections say the same). The server
+    /// checks them; a wrong or missing password leaves a connection that may only ask who the
+    /// workstation belongs to. The password travels as it is: use TLS off the local machine.
+    void setCredentials(const QString &workstation, const QString &user, const QString &password);
+    const QString &workstation() const { return m_workstation; }
+    const QString &user() const { return m_user; }
+    /// True when the server accepted the user and password of the open connection's greeting.
+    bool userVerified() const { return m_socket && m_userVerified; }
 
     /// With certificates, the connection is encrypted with TLS and trusts exactly these: a server
     /// whose certificate is one of them, or was issued by one of them for the host name, is
@@ -115,6 +127,10 @@ private:
     bool m_inStep = false; // greeted, and no call left half done
     bool m_reused = false;
     QList<QSslCertificate> m_tlsTrust;
+    QString m_workstation;
+    QString m_user;
+    QString m_password;
+    bool m_userVerified = false;
     std::unique_ptr<QTcpSocket> m_socket;
     std::unique_ptr<FrameBuffer> m_buffer;
     quint32 m_nextId = 1;

@@ -1,10 +1,37 @@
 #include "Dispatcher.h"
 
+#include "CallerIdentity.h"
+
 #include <QElapsedTimer>
 
 #include <stdexcept>
 
 namespace vorpa {
+
+namespace {
+
+thread_local const CallerIdentity *t_caller = nullptr;
+thread_local QString t_operation;
+
+} // namespace
+
+const CallerIdentity *currentCaller() { return t_caller; }
+
+QString currentOperation() { return t_operation; }
+
+CallerScope::CallerScope(const CallerIdentity *identity, const QString &operation)
+    : m_previous(t_caller)
+    , m_previousOperation(t_operation)
+{
+    t_caller = identity;
+    t_operation = operation;
+}
+
+CallerScope::~CallerScope()
+{
+    t_caller = m_previous;
+    t_operation = m_previousOperation;
+}
 
 void Dispatcher::registerOperation(const QString &name, Handler handler)
 {
@@ -58,8 +85,10 @@ std::variant<ReplyMessage, FailureMessage> Dispatcher::dispatch(const CallMessag
     return outcome;
 }
 
-QByteArray Dispatcher::answer(const CallMessage &call) const
+QByteArray Dispatcher::answer(const CallMessage &call, const CallerIdentity *caller) const
 {
+    const QLatin1StringView prefix(ServerClassPrefix);
+    const CallerScope scope(caller, call.method.startsWith(prefix) ? call.method.mid(prefix.size()) : call.method);
     auto outcome = dispatch(call);
     if (auto *reply = std::get_if<ReplyMessage>(&outcome)) {
         try {

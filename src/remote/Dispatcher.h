@@ -32,6 +32,9 @@
 //   different connections run at the same time, so shared state needs its own locking; a
 //   per-thread database connection is opened in the started hook and closed in the finished hook
 //   (both run on each worker thread).
+// - Identity: while a handler runs, currentCaller() (CallerIdentity.h) is the identity of the
+//   connection the call came on (what its greeting said and what the server's authenticator made
+//   of it); the handler decides what that caller may have.
 
 #include "CallParams.h"
 #include "CallResult.h"
@@ -43,6 +46,8 @@
 #include <variant>
 
 namespace vorpa {
+
+struct CallerIdentity;
 
 /// Routes decoded calls to the handler registered for their operation and turns the handler's
 /// answer or failure into the message sent back.
@@ -59,8 +64,9 @@ public:
 
     /// Runs one call; never throws.
     std::variant<ReplyMessage, FailureMessage> dispatch(const CallMessage &call) const;
-    /// dispatch() encoded as a frame ready to send.
-    QByteArray answer(const CallMessage &call) const;
+    /// dispatch() encoded as a frame ready to send; while it runs, currentCaller() is caller
+    /// (the identity of the connection the call came on; see CallerIdentity.h).
+    QByteArray answer(const CallMessage &call, const CallerIdentity *caller = nullptr) const;
 
 private:
     std::variant<ReplyMessage, FailureMessage> run(const CallMessage &call) const;

@@ -75,6 +75,11 @@ QByteArray FrameCodec::encode(const HelloMessage &m)
 {
     WireWriter w = start(Kind::Hello);
     writeGreeting(w, m.version);
+    if (m.version >= IdentityVersion) {
+        w.string(m.workstation);
+        w.string(m.user);
+        w.string(m.password);
+    }
     return finish(w);
 }
 
@@ -82,6 +87,8 @@ QByteArray FrameCodec::encode(const WelcomeMessage &m)
 {
     WireWriter w = start(Kind::Welcome);
     writeGreeting(w, m.version);
+    if (m.version >= IdentityVersion)
+        w.boolean(m.userVerified);
     return finish(w);
 }
 
@@ -117,8 +124,25 @@ Message FrameCodec::decode(const QByteArray &body)
     const quint8 kind = r.u8();
     Message result;
     switch (Kind(kind)) {
-    case Kind::Hello: result = HelloMessage{readGreeting(r)}; break;
-    case Kind::Welcome: result = WelcomeMessage{readGreeting(r)}; break;
+    case Kind::Hello: {
+        HelloMessage m;
+        m.version = readGreeting(r);
+        if (m.version >= IdentityVersion) {
+            m.workstation = r.string();
+            m.user = r.string();
+            m.password = r.string();
+        }
+        result = std::move(m);
+        break;
+    }
+    case Kind::Welcome: {
+        WelcomeMessage m;
+        m.version = readGreeting(r);
+        if (m.version >= IdentityVersion)
+            m.userVerified = r.boolean();
+        result = m;
+        break;
+    }
     case Kind::Call: {
         CallMessage m;
         m.id = r.u32();

@@ -6,18 +6,34 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
 #include <variant>
 
 namespace vorpa {
 
-/// Client's greeting: protocol magic and version.
+/// Client's greeting: protocol magic and version; from version 3 on also who is calling (the
+/// workstation identifier, the user name and the password, each possibly empty).
 struct HelloMessage {
+    HelloMessage() = default;
+    explicit HelloMessage(quint16 v, QString ws = {}, QString name = {}, QString secret = {})
+        : version(v), workstation(std::move(ws)), user(std::move(name)), password(std::move(secret))
+    {
+    }
+
     quint16 version = 0;
+    QString workstation;
+    QString user;
+    QString password;
 };
 
-/// Server's acceptance of the greeting.
+/// Server's acceptance of the greeting; from version 3 on also whether the user and password of
+/// the greeting were accepted (false: the connection speaks for its workstation only).
 struct WelcomeMessage {
+    WelcomeMessage() = default;
+    explicit WelcomeMessage(quint16 v, bool verified = false) : version(v), userVerified(verified) {}
+
     quint16 version = 0;
+    bool userVerified = false;
 };
 
 /// One invocation: "TServerMethods1." + operation, input parameters in declaration order.
@@ -47,10 +63,13 @@ using Message = std::variant<HelloMessage, WelcomeMessage, CallMessage, ReplyMes
 class FrameCodec {
 public:
     /// The version this program offers and speaks; version 2 adds compressed frames with zlib,
-    /// version 3 with Zstandard (FrameCompression.h). Versions 1 and 2 are still spoken with
-    /// clients and servers that offer them.
+    /// version 3 the caller's identity in the greeting and compressed frames with Zstandard
+    /// (FrameCompression.h). Older versions are still spoken with clients and servers that offer
+    /// them.
     static constexpr quint16 ProtocolVersion = 3;
     static constexpr quint16 OldestProtocolVersion = 1;
+    /// The first version whose greeting says who is calling.
+    static constexpr quint16 IdentityVersion = 3;
     static constexpr char Magic[4] = {'V', 'R', 'P', 'A'};
     static constexpr int HeaderSize = 4;
     static constexpr quint32 DefaultMaxMessageSize = 256u * 1024u * 1024u;

@@ -3,6 +3,7 @@
 #include "Dispatcher.h"
 #include "FrameBuffer.h"
 #include "FrameCompression.h"
+#include "LoginThrottle.h"
 #include "ProtocolError.h"
 #include "TlsSupport.h"
 
@@ -41,7 +42,12 @@ struct ServerSettings {
     quint16 protocolVersion = FrameCodec::ProtocolVersion;
     ServerLimits limits;
     RemoteServer::SocketFactory socketFactory;
+    RemoteServer::Authenticator authenticator;
+    bool allowAnonymous = false;
 };
+
+// What a greeting may carry; anything longer is no real caller's.
+constexpr qsizetype kMaxIdentityText = 256;
 
 // Bytes read from the socket at a time; Qt's own buffer holds no more, so a connection that is
 // not being read leaves the rest in the kernel and the sender is slowed down by TCP itself.
@@ -139,6 +145,10 @@ public:
 
     /// The answer to the call in hand, from a worker.
     void deliver(const QByteArray &frame);
+    /// The authenticator's verdict on the greeting, from a worker.
+    void welcome(std::shared_ptr<const CallerIdentity> identity);
+    /// The greeting is not taken: the client is told why and the connection closed.
+    void refuseGreeting(const QString &text) { refuse(0, text); }
     /// Drops the connection at once (server shutting down, or its place is needed).
     void drop();
     /// Since when (monotonic ms) the connection waits for its client without holding anything
@@ -150,6 +160,7 @@ private:
 
     void pump();
     void handle(const QByteArray &body);
+    void greet(const HelloMessage &hello);
     void sendAnswer(const QByteArray &frame);
     void refuse(quint32 id, const QString &text);
     void closeQuietly();
@@ -171,6 +182,7 @@ private:
     State m_state = State::Reading;
     bool m_greeted = false;
     quint16 m_version = 0; // the greeting's version
+    std::shared_ptr<const CallerIdentity> m_identity;
     bool m_closing = false;
     bool m_finished = false;
 };
@@ -192,17 +204,52 @@ public:
     const ServerSettings &settings() const { return m_settings; }
     int sessionCount() const { return m_count.load(); }
 
-    void dispatch(quint64 id, CallMessage call, quint8 compression)
+    void dispatch(quint64 id, CallMessage call, quint8 compression, std::shared_ptr<const CallerIdentity> identity)
     {
         const Dispatcher *dispatcher = m_settings.dispatcher;
-        m_pool.post([this, id, dispatcher, compression, call = std::move(call)] {
-            QByteArray frame = dispatcher->answer(call);
+        m_pool.post([this, id, dispatcher, compression, identity = std::move(identity), call = std::move(call)] {
+            QByteArray frame = dispatcher->answer(call, identity.get());
             // Compressed on the worker, not on the I/O thread every connection shares.
             frame = FrameCompression::pack(frame, compression);
             // The listener outlives every job: shutdown() joins the pool before it is deleted.
             QMetaObject::invokeMethod(
                 this, [this, id, frame = std::move(frame)] { deliver(id, frame); }, Qt::QueuedConnection);
         });
+    }
+
+    /// Checks a greeting's user and password with the authenticator on a worker, after the
+    /// delay its workstation and address have earned; the verdict goes to the connection.
+    void authenticate(quint64 id, CallerIdentity claimed)
+    {
+        const QStringList keys = throttleKeys(claimed);
+        const auto wait = m_throttle.admit(keys, QDeadlineTimer::current().deadline());
+        if (!wait) {
+            const auto it = m_connections.find(id);
+            if (it != m_connections.end())
+                it->second->refuseGreeting(RemoteServer::tooManyAttemptsText());
+            return;
+        }
+        auto check = [this, id, keys, claimed = std::move(claimed)] {
+            m_pool.post([this, id, keys, claimed] {
+                CallerIdentity verdict;
+                try {
+                    verdict = m_settings.authenticator(claimed);
+                } catch (const std::exception &) {
+                    verdict = claimed;
+                    verdict.userId = 0;
+                }
+                if (!verdict.verified())
+                    verdict.password.clear();
+                auto identity = std::make_shared<const CallerIdentity>(std::move(verdict));
+                QMetaObject::invokeMethod(
+                    this, [this, id, keys, identity] { verdictReached(id, keys, identity); }, Qt::QueuedConnection);
+            });
+        };
+        // The wait runs on this thread's timers: nobody's thread sleeps through it.
+        if (wait->count() > 0)
+            QTimer::singleShot(*wait, this, check);
+        else
+            check();
     }
 
     /// Adds bytes (negative: releases them) to what partial messages hold; false when the
@@ -247,6 +294,21 @@ protected:
     }
 
 private:
+    static QStringList throttleKeys(const CallerIdentity &claimed)
+    {
+        return {QStringLiteral("bilgisayar:") + claimed.workstation,
+                QStringLiteral("adres:") + claimed.address.toString()};
+    }
+
+    void verdictReached(quint64 id, const QStringList &keys, const std::shared_ptr<const CallerIdentity> &identity)
+    {
+        if (identity->verified())
+            m_throttle.succeeded(keys);
+        const auto it = m_connections.find(id);
+        if (it != m_connections.end())
+            it->second->welcome(identity);
+    }
+
     void deliver(quint64 id, const QByteArray &frame)
     {
         const auto it = m_connections.find(id);
@@ -292,6 +354,7 @@ private:
 
     const ServerSettings &m_settings;
     WorkerPool m_pool;
+    LoginThrottle m_throttle{{2, m_settings.limits.loginFirstDelay, m_settings.limits.loginMaxDelay}};
     std::unordered_map<quint64, Connection *> m_connections;
     std::atomic<int> m_count{0};
     quint64 m_nextId = 0;
@@ -328,6 +391,16 @@ void Connection::deliver(const QByteArray &frame)
     if (m_finished || m_closing || m_state != State::Running)
         return;
     sendAnswer(frame);
+}
+
+void Connection::welcome(std::shared_ptr<const CallerIdentity> identity)
+{
+    if (m_finished || m_closing || m_state != State::Running)
+        return;
+    const bool verified = identity->verified();
+    m_identity = std::move(identity);
+    m_greeted = true;
+    sendAnswer(FrameCodec::encode(WelcomeMessage{m_version, verified}));
 }
 
 void Connection::drop()
@@ -408,17 +481,11 @@ void Connection::handle(const QByteArray &body)
         return;
     }
     if (auto *hello = std::get_if<HelloMessage>(&message)) {
-        // Every version from the oldest up to this server's is spoken, in the client's choice.
-        if (hello->version < FrameCodec::OldestProtocolVersion
-            || hello->version > m_settings.protocolVersion) {
-            refuse(0, QStringLiteral("Desteklenmeyen protokol sürümü: %1 (sunucu %2 sürümünü konuşur)")
-                          .arg(hello->version)
-                          .arg(m_settings.protocolVersion));
+        if (m_greeted) {
+            refuse(0, QStringLiteral("Sunucu bu iletiyi beklemiyordu"));
             return;
         }
-        m_greeted = true;
-        m_version = hello->version;
-        sendAnswer(FrameCodec::encode(WelcomeMessage{m_version}));
+        greet(*hello);
         return;
     }
     if (auto *call = std::get_if<CallMessage>(&message)) {
@@ -433,10 +500,47 @@ void Connection::handle(const QByteArray &body)
         }
         m_state = State::Running;
         m_timer.stop();
-        m_owner.dispatch(m_id, std::move(*call), FrameCompression::methodFor(m_version));
+        m_owner.dispatch(m_id, std::move(*call), FrameCompression::methodFor(m_version), m_identity);
         return;
     }
     refuse(0, QStringLiteral("Sunucu bu iletiyi beklemiyordu"));
+}
+
+void Connection::greet(const HelloMessage &hello)
+{
+    // Every version from the oldest up to this server's is spoken, in the client's choice.
+    if (hello.version < FrameCodec::OldestProtocolVersion || hello.version > m_settings.protocolVersion) {
+        refuse(0, QStringLiteral("Desteklenmeyen protokol sürümü: %1 (sunucu %2 sürümünü konuşur)")
+                      .arg(hello.version)
+                      .arg(m_settings.protocolVersion));
+        return;
+    }
+    m_version = hello.version;
+    auto claimed = std::make_shared<CallerIdentity>();
+    claimed->version = hello.version;
+    claimed->workstation = hello.workstation;
+    claimed->user = hello.user;
+    claimed->address = m_socket->peerAddress();
+    if (m_settings.authenticator && claimed->anonymous() && !m_settings.allowAnonymous) {
+        refuse(0, RemoteServer::anonymousRefusedText());
+        return;
+    }
+    if (hello.workstation.size() > kMaxIdentityText || hello.user.size() > kMaxIdentityText
+        || hello.password.size() > kMaxIdentityText) {
+        refuse(0, QStringLiteral("Geçersiz ileti: kimlik bilgileri çok uzun"));
+        return;
+    }
+    if (!m_settings.authenticator || hello.user.isEmpty()) {
+        // Nobody to prove: the connection speaks for its workstation (or, anonymous, for nobody).
+        m_identity = std::move(claimed);
+        m_greeted = true;
+        sendAnswer(FrameCodec::encode(WelcomeMessage{m_version, false}));
+        return;
+    }
+    claimed->password = hello.password;
+    m_state = State::Running;
+    m_timer.stop();
+    m_owner.authenticate(m_id, std::move(*claimed));
 }
 
 void Connection::sendAnswer(const QByteArray &frame)
@@ -554,6 +658,23 @@ RemoteServer::RemoteServer(const Dispatcher &dispatcher)
 RemoteServer::~RemoteServer() { close(); }
 
 QString RemoteServer::busyText() { return QStringLiteral("Sunucu meşgul, lütfen tekrar deneyiniz."); }
+
+QString RemoteServer::tooManyAttemptsText()
+{
+    return QStringLiteral("Çok sayıda hatalı giriş denemesi yapıldı; lütfen biraz sonra tekrar deneyiniz.");
+}
+
+QString RemoteServer::anonymousRefusedText()
+{
+    return QStringLiteral("Bu sunucu yalnızca kullanıcısını bildiren bağlantıları kabul ediyor; "
+                          "lütfen Vorpa B2B programının güncel sürümünü kurunuz.");
+}
+
+void RemoteServer::setAuthenticator(Authenticator authenticator, bool allowAnonymous)
+{
+    d->settings.authenticator = std::move(authenticator);
+    d->settings.allowAnonymous = allowAnonymous;
+}
 
 void RemoteServer::setThreadHooks(std::function<void()> started, std::function<void()> finished)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CallerIdentity.h"
 #include "FrameCodec.h"
 
 #include <QHostAddress>
@@ -36,6 +37,12 @@ struct ServerLimits {
     /// What the incomplete incoming messages of all connections may hold together; the
     /// connection whose bytes would go beyond it is refused as busy.
     qint64 partialFrameBudget = 32ll * 1024 * 1024;
+    /// Login attempts (greetings with a user name) from one workstation or one address that
+    /// have had no success are checked no sooner than this after the previous one once two have
+    /// been made, twice as long with each further attempt, up to loginMaxDelay (LoginThrottle).
+    /// The maximum stays below the client's connect time-out (10 s), which the greeting shares.
+    std::chrono::milliseconds loginFirstDelay = std::chrono::milliseconds(250);
+    std::chrono::milliseconds loginMaxDelay = std::chrono::seconds(5);
 };
 
 /// Accepts client connections on a TCP port and serves them through a Dispatcher (see
@@ -50,6 +57,10 @@ public:
     /// is chosen (a TLS socket that has started its server handshake may be returned). Runs on
     /// the I/O thread; the socket gets the given parent. nullptr refuses the connection.
     using SocketFactory = std::function<QTcpSocket *(qintptr descriptor, QObject *parent)>;
+    /// Decides who a greeting of version 3 or later speaks for: gets what the greeting said (and
+    /// the peer's address) and returns it with userId set when the user and password are right,
+    /// the password cleared when they are not. Runs on a worker thread; may be slow.
+    using Authenticator = std::function<CallerIdentity(const CallerIdentity &claimed)>;
 
     /// The dispatcher must outlive the server and not change while it listens.
     explicit RemoteServer(const Dispatcher &dispatcher);
@@ -73,6 +84,14 @@ public:
     /// complete the handshake is dropped (set before listen()). Without one: plain TCP.
     void setTlsIdentity(std::shared_ptr<const TlsIdentity> identity);
 
+    /// With an authenticator, a greeting that names a user is checked by it (after the delay
+    /// of repeated failures, see ServerLimits) before it is welcomed, and every call runs with
+    /// the connection's identity (currentCaller()). A greeting of a version before
+    /// FrameCodec::IdentityVersion is then refused with anonymousRefusedText() unless
+    /// allowAnonymous. Without one (the default) every greeting is welcomed as it is and no user
+    /// is ever proven. Set before listen().
+    void setAuthenticator(Authenticator authenticator, bool allowAnonymous = false);
+
     /// Port 0 picks a free port; port() tells which.
     bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
     bool isListening() const;
@@ -86,6 +105,11 @@ public:
 
     /// The text a connection beyond the limits is refused with.
     static QString busyText();
+    /// The text an anonymous greeting is refused with when identities are required.
+    static QString anonymousRefusedText();
+    /// The text a login attempt is refused with when the attempts before it from its workstation
+    /// or address already wait for longer than a minute.
+    static QString tooManyAttemptsText();
 
 private:
     struct Impl;

@@ -34,6 +34,7 @@ public:
         options.port = 0;
         options.webPort = 0;
         options.logCalls = false;
+        options.weakPasswordHashes = true;
         options.tlsCertificate = tlsCertificate;
         options.tlsKey = tlsKey;
         m_server = std::make_unique<vorpa::AppServer>(options);

@@ -10,6 +10,8 @@
 #include "app/girisformu.h"
 #include "baglantiu.h"
 #include "mainwindow/Unit1.h"
+#include "proxim.h"
+#include "RemoteError.h"
 #include "staff/seccariu.h"
 
 #include "../RefusedPort.h"
@@ -171,6 +173,12 @@ private slots:
             QVERIFY(child<QPushButton>(&login, "Button1")->isEnabled());
         }
         QVERIFY(desktop->exits.isEmpty());
+        // Every connection opened after the attempt (the windows', the background jobs' copies)
+        // speaks for what was typed; the server took it only when it was right.
+        const std::unique_ptr<vorpa::DSConnection> later = bagc->CloneConnection();
+        later->Open();
+        QCOMPARE(later->userVerified(), accepted || remembered);
+        later->Close();
         const vorpa::IniFile ini(Tgirisform::SettingsFileName());
         QCOMPARE(ini.exists(), remembered);
         if (remembered) {
@@ -340,6 +348,63 @@ private slots:
         QCOMPARE(sbilgi->CARINO(), chosen);
         QCOMPARE(sbilgi->MusteriTipi(), 1);
         QVERIFY(desktop->exits.isEmpty());
+    }
+
+    // Every sample user logs in through the window with the password only the server's hash
+    // knows, and the connections after the login are answered within the user's role: their
+    // own customer (the one a staff user chose), but not a customer outside their rights.
+    void sampleUsersOfEveryRoleLogIn_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<int>("outside"); // a customer the user may not see; 0: none
+        QTest::newRow("dealer") << "DEMO" << "1234" << 0 << 2;
+        QTest::newRow("dealer without campaigns") << "KARADENIZ" << "4444" << 4 << 1;
+        QTest::newRow("salesperson") << "SATIS" << "4321" << 1 << 2;
+        QTest::newRow("manager") << "MUDUR" << "9999" << 2 << 0;
+    }
+
+    void sampleUsersOfEveryRoleLogIn()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(int, role);
+        QFETCH(int, outside);
+        QVERIFY(server->registerWorkstation(user));
+        int chosen = 0;
+        if (role == 1 || role == 2) {
+            whenModal<Tseccari>([&](Tseccari *selection) {
+                child<QToolButton>(selection, "sBitBtn2")->click();
+                chosen = int(selection->CARILER.intValue(0, selection->CARILER.fieldIndex("CARINO")));
+                child<QPushButton>(selection, "Button1")->click();
+            });
+        }
+        Tgirisform login(nullptr, *bagc, *sbilgi);
+        login.show();
+        typeAndLogIn(login, user, password);
+        QCOMPARE(login.result(), vorpa::ModalResult::Ok);
+        QVERIFY2(desktop->messages.isEmpty(), qPrintable(desktop->texts().join(u'|')));
+        QCOMPARE(sbilgi->ADI(), user);
+        QCOMPARE(sbilgi->MusteriTipi(), role);
+        if (chosen)
+            QCOMPARE(sbilgi->CARINO(), chosen);
+
+        const std::unique_ptr<vorpa::DSConnection> later = bagc->CloneConnection();
+        later->Open();
+        TServerMethods1Client proxy(*later);
+        QVERIFY(proxy.BalonGetir(sbilgi.get()) != nullptr);
+        proxy.CariEkstreVerVorpa(sbilgi->CARINO());
+        if (outside) {
+            try {
+                proxy.CariEkstreVerVorpa(outside);
+                QFAIL("a customer outside the user's rights was answered");
+            } catch (const vorpa::RemoteError &e) {
+                QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Bu cari hesap için yetkiniz yok."));
+            }
+        } else {
+            proxy.CariEkstreVerVorpa(2);
+        }
     }
 
     void staffCancellingTheSelectionEndsTheProgram()

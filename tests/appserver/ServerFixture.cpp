@@ -1,5 +1,6 @@
 #include "ServerFixture.h"
 
+#include "SampleData.h"
 #include "proxim.h"
 
 #include <stdexcept>
@@ -13,16 +14,23 @@ ServerFixture::ServerFixture(int catalogueSize, const QString &setupFile)
 
 ServerFixture::~ServerFixture() = default;
 
-void ServerFixture::start()
+vorpa::AppServer::Options ServerFixture::options(const QString &database)
 {
     vorpa::AppServer::Options options;
-    options.database = databasePath();
-    options.catalogueSize = m_catalogueSize;
-    options.setupFile = m_setupFile;
+    options.database = database;
     options.address = QHostAddress::LocalHost;
     options.port = 0;
     options.webPort = 0;
     options.logCalls = false;
+    options.weakPasswordHashes = true;
+    return options;
+}
+
+void ServerFixture::start()
+{
+    vorpa::AppServer::Options options = ServerFixture::options(databasePath());
+    options.catalogueSize = m_catalogueSize;
+    options.setupFile = m_setupFile;
     m_server = std::make_unique<vorpa::AppServer>(options);
     m_server->prepareStore();
     QString error;
@@ -41,9 +49,11 @@ QString ServerFixture::webRoot() const
     return QStringLiteral("http://127.0.0.1:%1/").arg(m_server->webPort());
 }
 
-std::unique_ptr<vorpa::DSConnection> ServerFixture::connect() const
+std::unique_ptr<vorpa::DSConnection> ServerFixture::connect(const QString &user) const
 {
     auto connection = std::make_unique<vorpa::DSConnection>();
+    if (!user.isEmpty())
+        connection->setCredentials(QStringLiteral("VORPA-") + user, user, vorpa::SampleData::samplePassword(user));
     connection->setHostName(QStringLiteral("127.0.0.1"));
     connection->setPort(port());
     connection->setCallTimeout(120000);
@@ -53,7 +63,7 @@ std::unique_ptr<vorpa::DSConnection> ServerFixture::connect() const
 
 TSonucBilgisi ServerFixture::login(const QString &user) const
 {
-    auto connection = connect();
+    auto connection = connect(user);
     TServerMethods1Client proxy(*connection);
     TSonucBilgisi session;
     const TSonucBilgisi *answer = proxy.BuyukGetir(QStringLiteral("VORPA-") + user);

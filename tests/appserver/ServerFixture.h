@@ -23,10 +23,13 @@ public:
     quint16 port() const { return m_server->port(); }
     QString webRoot() const;
 
-    /// An open connection to the server.
-    std::unique_ptr<vorpa::DSConnection> connect() const;
+    /// An open connection to the server; with a sample user's name it speaks for that user (the
+    /// workstation "VORPA-" + name, the name and the password), without one for no one.
+    std::unique_ptr<vorpa::DSConnection> connect(const QString &user = QString()) const;
     /// The session record of a sample user, fetched as the login does (workstation "VORPA-" + name).
     TSonucBilgisi login(const QString &user) const;
+    /// The arguments a fixture's server is made with: quick password hashes.
+    static vorpa::AppServer::Options options(const QString &database);
 
 private:
     void start();

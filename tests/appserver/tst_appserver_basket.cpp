@@ -51,23 +51,25 @@ private:
     std::unique_ptr<ServerFixture> fixture;
     QList<Item> items; // ordinary items with discounts, then campaign items
 
+    // Reads of any customer go through the manager's connection; changes through the session's
+    // own user's.
     DataSet basket(int carino)
     {
-        auto c = fixture->connect();
+        auto c = fixture->connect(QStringLiteral("MUDUR"));
         TServerMethods1Client proxy(*c);
         return proxy.SepetVer2(carino);
     }
 
     void clearBasket(const TSonucBilgisi &session)
     {
-        auto c = fixture->connect();
+        auto c = fixture->connect(session.ADI());
         TServerMethods1Client proxy(*c);
         proxy.SepetHepsiniSil(&session);
     }
 
     int add(const TSonucBilgisi &session, const Item &item, double quantity, double price = -1)
     {
-        auto c = fixture->connect();
+        auto c = fixture->connect(session.ADI());
         TServerMethods1Client proxy(*c);
         return proxy.SepetEkle2(&session, session.CARINO(), item.stokno, item.barkod, item.adi, quantity, item.kdv,
                                 price < 0 ? item.fiyat : price, item.rates[0], session.Sirano(), item.k, item.rates[1],
@@ -76,7 +78,7 @@ private:
 
     int orderCount(int carino)
     {
-        auto c = fixture->connect();
+        auto c = fixture->connect(QStringLiteral("MUDUR"));
         TServerMethods1Client proxy(*c);
         return proxy.OncekiSiparisler(carino)->toDataSet().recordCount();
     }
@@ -86,7 +88,7 @@ private slots:
     {
         fixture = std::make_unique<ServerFixture>();
         const TSonucBilgisi demo = fixture->login(QStringLiteral("DEMO"));
-        auto c = fixture->connect();
+        auto c = fixture->connect(demo.ADI());
         TServerMethods1Client proxy(*c);
         DataSet stock = proxy.VorpaStokAraGetir(QString(), &demo);
         QVERIFY(stock.recordCount() >= 300);
@@ -140,7 +142,7 @@ private slots:
         const int lineA = lines.fieldByName(QStringLiteral("SIRANO")).toInt();
 
         {
-            auto conn = fixture->connect();
+            auto conn = fixture->connect(demo.ADI());
             TServerMethods1Client proxy(*conn);
             QCOMPARE(proxy.SepetGuncelle2(&demo, demo.CARINO(), 0, a.barkod, a.adi, 5, a.kdv, a.fiyat, a.rates[0],
                                           demo.Sirano(), lineA, a.rates[1], a.rates[2], a.rates[3]),
@@ -154,7 +156,7 @@ private slots:
         QCOMPARE(lines.fieldByName(QStringLiteral("TUTAR")).toDouble(), round2(5 * a.fiyat));
 
         const int ordersBefore = orderCount(demo.CARINO());
-        auto conn = fixture->connect();
+        auto conn = fixture->connect(demo.ADI());
         TServerMethods1Client proxy(*conn);
         QVERIFY(proxy.SiparisKaydet(&demo, demo.CARINO(), 1, 1, QStringLiteral("Acil"), demo.Sirano(), 1));
         DataSet orders = proxy.OncekiSiparisler(demo.CARINO())->toDataSet();
@@ -295,7 +297,7 @@ private slots:
         const int line = before.fieldByName(QStringLiteral("SIRANO")).toInt();
         const int orders = orderCount(demo.CARINO());
 
-        auto conn = fixture->connect();
+        auto conn = fixture->connect(demo.ADI());
         TServerMethods1Client proxy(*conn);
         try {
             call(proxy, demo, line);
@@ -331,7 +333,7 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
 
-        auto conn = fixture->connect();
+        auto conn = fixture->connect(demo.ADI());
         TServerMethods1Client proxy(*conn);
         QVERIFY_THROWS_EXCEPTION(RemoteError, proxy.SiparisKaydet(&demo, demo.CARINO(), 1, 1, QString(), demo.Sirano(), 1));
         QCOMPARE(orderCount(demo.CARINO()), orders);
@@ -354,7 +356,7 @@ private slots:
         constexpr int lines = 25;
         auto fill = [this](const TSonucBilgisi &session, int offset, QString *error, bool *ordered) {
             try {
-                auto conn = fixture->connect();
+                auto conn = fixture->connect(session.ADI());
                 TServerMethods1Client proxy(*conn);
                 for (int n = 0; n < lines; ++n) {
                     const Item &i = items[offset + n];
@@ -379,7 +381,7 @@ private slots:
         QVERIFY2(errorB.isEmpty(), qPrintable(errorB));
         QVERIFY(orderedA && orderedB);
 
-        auto conn = fixture->connect();
+        auto conn = fixture->connect(QStringLiteral("MUDUR"));
         TServerMethods1Client proxy(*conn);
         for (const auto &[session, offset] : {std::pair{first, 10}, std::pair{second, 100}}) {
             DataSet orders = proxy.OncekiSiparisler(session.CARINO())->toDataSet();

@@ -1,6 +1,7 @@
 #include "PictureText.h"
 #include "QueryTable.h"
 #include "RemoteError.h"
+#include "SampleData.h"
 #include "ServerFixture.h"
 #include "Store.h"
 #include "StoreError.h"
@@ -9,6 +10,8 @@
 #include "proxim.h"
 
 #include <QBuffer>
+
+#include <map>
 #include <QDate>
 #include <QImage>
 #include <QImageReader>
@@ -72,12 +75,26 @@ private:
     std::unique_ptr<vorpa::DSConnection> connection;
     std::unique_ptr<TServerMethods1Client> proxy;
     TSonucBilgisi demo;
+    std::map<QString, std::pair<std::unique_ptr<vorpa::DSConnection>, std::unique_ptr<TServerMethods1Client>>> users;
+
+    /// A connection speaking for the session's user.
+    TServerMethods1Client &as(const TSonucBilgisi &session)
+    {
+        auto &entry = users[session.ADI()];
+        if (!entry.first) {
+            entry.first = fixture->connect(session.ADI());
+            entry.second = std::make_unique<TServerMethods1Client>(*entry.first);
+        }
+        return *entry.second;
+    }
 
 private slots:
     void initTestCase()
     {
         fixture = std::make_unique<ServerFixture>();
-        connection = fixture->connect();
+        // The manager may ask about every customer; calls with a session record go through
+        // their own user's connection (as()).
+        connection = fixture->connect(QStringLiteral("MUDUR"));
         proxy = std::make_unique<TServerMethods1Client>(*connection);
         demo = fixture->login(QStringLiteral("DEMO"));
     }
@@ -86,6 +103,7 @@ private slots:
     {
         proxy.reset();
         connection.reset();
+        users.clear();
         fixture.reset();
     }
 
@@ -114,7 +132,15 @@ private slots:
         QFETCH(int, role);
         QFETCH(int, active);
         QFETCH(bool, hasCustomer);
-        const TSonucBilgisi *s = proxy->BuyukGetir(workstation);
+        // Asked as the login asks: on a connection greeted with the workstation, the user's name
+        // and password.
+        vorpa::DSConnection c;
+        c.setHostName(QStringLiteral("127.0.0.1"));
+        c.setPort(fixture->port());
+        c.setCredentials(workstation, name, vorpa::SampleData::samplePassword(name));
+        c.Open();
+        TServerMethods1Client fetch(c);
+        const TSonucBilgisi *s = fetch.BuyukGetir(workstation);
         QVERIFY(s);
         QCOMPARE(s->Varmi(), known);
         QCOMPARE(s->Version(), 5);
@@ -124,7 +150,7 @@ private slots:
         QCOMPARE(s->CARINO() > 0, hasCustomer);
         QCOMPARE(!s->CariAdi().isEmpty(), hasCustomer);
         if (known) {
-            QVERIFY(!s->SIFRE().isEmpty());
+            QCOMPARE(s->SIFRE(), vorpa::SampleData::samplePassword(name));
             QVERIFY(s->Sirano() > 0);
             // Dealers see their salesperson; a staff user is one (or none, for the manager).
             QCOMPARE(s->SaticiAdi().isEmpty(), name == QLatin1String("MUDUR"));
@@ -150,7 +176,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, mustContain);
         QFETCH(int, minimum);
-        DataSet rows = proxy->VorpaStokAraGetir(text, &demo);
+        DataSet rows = as(demo).VorpaStokAraGetir(text, &demo);
         QVERIFY(rows.fieldIndex(QStringLiteral("IND1")) >= 0);
         if (mustContain.isEmpty()) {
             QCOMPARE(rows.recordCount(), 0);
@@ -167,13 +193,13 @@ private slots:
     // Part numbers are found however their separators are typed, and every price column agrees.
     void stockSearchByOemNumberAndPriceColumns()
     {
-        DataSet all = proxy->VorpaStokAraGetir(QString(), &demo);
+        DataSet all = as(demo).VorpaStokAraGetir(QString(), &demo);
         QVERIFY(all.recordCount() >= 300);
         all.setRecNo(17);
         const int stock = all.fieldByName(QStringLiteral("STOK_STOKNO")).toInt();
         QString oem = all.fieldByName(QStringLiteral("OEM1")).toString();
         QVERIFY(oem.contains(u'-'));
-        DataSet found = proxy->VorpaStokAraGetir(oem.remove(u'-'), &demo);
+        DataSet found = as(demo).VorpaStokAraGetir(oem.remove(u'-'), &demo);
         QVERIFY(found.locate(QStringLiteral("STOK_STOKNO"), stock));
 
         for (all.first(); !all.eof(); all.next()) {
@@ -214,7 +240,7 @@ private slots:
     {
         QFETCH(QString, text);
         vorpa::Store &store = fixture->server().store();
-        QCOMPARE(stockNumbers(proxy->VorpaStokAraGetir(text, &demo)), scannedStockNumbers(store, text));
+        QCOMPARE(stockNumbers(as(demo).VorpaStokAraGetir(text, &demo)), scannedStockNumbers(store, text));
     }
 
     void indexedSearchFollowsCatalogueChanges()
@@ -224,10 +250,10 @@ private slots:
         const int stock = store.scalar(QStringLiteral("SELECT MIN(STOKNO) FROM stok")).toInt();
         const QString before = store.scalar(QStringLiteral("SELECT ARAMA FROM stok WHERE STOKNO = ?"), {stock}).toString();
         store.run(QStringLiteral("UPDATE stok SET ARAMA = ARAMA || ' ' || ? WHERE STOKNO = ?"), {word, stock});
-        QCOMPARE(stockNumbers(proxy->VorpaStokAraGetir(word.toLower(), &demo)), QList<int>{stock});
+        QCOMPARE(stockNumbers(as(demo).VorpaStokAraGetir(word.toLower(), &demo)), QList<int>{stock});
         store.run(QStringLiteral("UPDATE stok SET ARAMA = ? WHERE STOKNO = ?"), {before, stock});
-        QCOMPARE(proxy->VorpaStokAraGetir(word, &demo).recordCount(), 0);
-        QCOMPARE(stockNumbers(proxy->VorpaStokAraGetir(before.section(u' ', 0, 0), &demo)).contains(stock), true);
+        QCOMPARE(as(demo).VorpaStokAraGetir(word, &demo).recordCount(), 0);
+        QCOMPARE(stockNumbers(as(demo).VorpaStokAraGetir(before.section(u' ', 0, 0), &demo)).contains(stock), true);
     }
 
     // A database made before the search index existed gets it when the server opens it.
@@ -241,7 +267,7 @@ private slots:
                                 "DROP TRIGGER stok_arama_degistir", "DROP TABLE stok_arama"})
             store.run(QString::fromLatin1(sql));
         older.restart();
-        auto olderConnection = older.connect();
+        auto olderConnection = older.connect(QStringLiteral("DEMO"));
         TServerMethods1Client olderProxy(*olderConnection);
         const TSonucBilgisi session = older.login(QStringLiteral("DEMO"));
         QCOMPARE(stockNumbers(olderProxy.VorpaStokAraGetir(QStringLiteral("bosch"), &session)), expected);
@@ -299,7 +325,7 @@ private slots:
         }
         QCOMPARE(proxy->KampanyaliVer2(demo.CARINO(), 4).recordCount(), 0);
 
-        vorpa::ResultReader *counters = proxy->BalonGetir(&demo);
+        vorpa::ResultReader *counters = as(demo).BalonGetir(&demo);
         QCOMPARE(counters->columnCount(), 5);
         QVERIFY(counters->next());
         QCOMPARE(counters->intValue(1), qint64(fresh.recordCount()));
@@ -311,7 +337,7 @@ private slots:
 
     void picturesAndBanners()
     {
-        DataSet all = proxy->VorpaStokAraGetir(QString(), &demo);
+        DataSet all = as(demo).VorpaStokAraGetir(QString(), &demo);
         QVERIFY(all.locate(QStringLiteral("RESIM"), 1));
         qint64 size = -1;
         QIODevice *picture = proxy->ResimVer5(all.fieldByName(QStringLiteral("STOK_STOKNO")).toInt(), size);
@@ -446,8 +472,8 @@ private slots:
         DataSet all = proxy->CariAra(&manager, QString())->toDataSet();
         QCOMPARE(all.recordCount(), 8);
         QCOMPARE(proxy->CariAra(&manager, QStringLiteral("ege"))->toDataSet().recordCount(), 1);
-        QCOMPARE(proxy->CariAra(&seller, QString())->toDataSet().recordCount(), 3);
-        QVERIFY_THROWS_EXCEPTION(RemoteError, proxy->CariAra(&demo, QString()));
+        QCOMPARE(as(seller).CariAra(&seller, QString())->toDataSet().recordCount(), 3);
+        QVERIFY_THROWS_EXCEPTION(RemoteError, as(demo).CariAra(&demo, QString()));
 
         int received = 0;
         int withBasket = 0;
@@ -463,7 +489,7 @@ private slots:
         QCOMPARE(proxy->CariSepetVer(&manager, 1)->toDataSet().recordCount(), withBasket);
         QCOMPARE(proxy->CariSepetVer(&manager, 7)->toDataSet().recordCount() > 0, counts->SevkEdildi() > 0);
         QVERIFY_THROWS_EXCEPTION(RemoteError, proxy->CariSepetVer(&manager, 8));
-        QVERIFY_THROWS_EXCEPTION(RemoteError, proxy->SepetSayisi(&demo));
+        QVERIFY_THROWS_EXCEPTION(RemoteError, as(demo).SepetSayisi(&demo));
     }
 
     void reports_data()
@@ -529,7 +555,7 @@ private slots:
             QVERIFY(quantity <= previous);
             previous = quantity;
         }
-        QVERIFY_THROWS_EXCEPTION(RemoteError, proxy->RaporAlinanSiparisler(&demo, 0, 1));
+        QVERIFY_THROWS_EXCEPTION(RemoteError, as(demo).RaporAlinanSiparisler(&demo, 0, 1));
     }
 
     // Balance lines can be dropped and changed by the customer; prices only by role 2.
@@ -548,8 +574,8 @@ private slots:
         const auto [stockB, lineB, moveB, codeB] = keys(1);
         const int before = lines.recordCount();
 
-        QCOMPARE(proxy->BakiyeDegistir(&demo, stockA, lineA, moveA, 7, 7, codeA), 1);
-        QCOMPARE(proxy->BakiyeDuzenle(&demo, stockB, lineB, moveB, 1, 1, codeB), 1);
+        QCOMPARE(as(demo).BakiyeDegistir(&demo, stockA, lineA, moveA, 7, 7, codeA), 1);
+        QCOMPARE(as(demo).BakiyeDuzenle(&demo, stockB, lineB, moveB, 1, 1, codeB), 1);
         lines = proxy->BakiyelerVer2(demo.CARINO())->toDataSet();
         QCOMPARE(lines.recordCount(), before - 1);
         QVERIFY(!lines.locate(QStringLiteral("SIRANO"), lineB));
@@ -558,7 +584,7 @@ private slots:
         QCOMPARE(lines.fieldByName(QStringLiteral("MIKTAR")).toDouble(),
                  7.0 + lines.fieldByName(QStringLiteral("TESLIMEDILEN")).toDouble());
 
-        QVERIFY_THROWS_EXCEPTION(RemoteError, proxy->BakiyeFiyatDegistir(&demo, 0, lineA, moveA, 7, 7, codeA, 10, 0));
+        QVERIFY_THROWS_EXCEPTION(RemoteError, as(demo).BakiyeFiyatDegistir(&demo, 0, lineA, moveA, 7, 7, codeA, 10, 0));
         TSonucBilgisi manager = fixture->login(QStringLiteral("MUDUR"));
         manager.setCARINO(demo.CARINO());
         QCOMPARE(proxy->BakiyeFiyatDegistir(&manager, 0, lineA, moveA, 7, 7, codeA, 100, 10), 1);
@@ -571,10 +597,10 @@ private slots:
         QCOMPARE(lines.fieldByName(QStringLiteral("KALAN")).toDouble(), 7.0);
 
         // Keys that do not belong together, or another customer's line, are refused.
-        QVERIFY_THROWS_EXCEPTION(RemoteError, proxy->BakiyeDegistir(&demo, stockA, lineA, moveA + 1, 3, 3, codeA));
-        QVERIFY_THROWS_EXCEPTION(RemoteError, proxy->BakiyeDegistir(&demo, stockA, lineA, moveA, 0, 0, codeA));
+        QVERIFY_THROWS_EXCEPTION(RemoteError, as(demo).BakiyeDegistir(&demo, stockA, lineA, moveA + 1, 3, 3, codeA));
+        QVERIFY_THROWS_EXCEPTION(RemoteError, as(demo).BakiyeDegistir(&demo, stockA, lineA, moveA, 0, 0, codeA));
         const TSonucBilgisi other = fixture->login(QStringLiteral("EGE"));
-        QVERIFY_THROWS_EXCEPTION(RemoteError, proxy->BakiyeDuzenle(&other, stockA, lineA, moveA, 1, 1, codeA));
+        QVERIFY_THROWS_EXCEPTION(RemoteError, as(other).BakiyeDuzenle(&other, stockA, lineA, moveA, 1, 1, codeA));
         DataSet all = proxy->TumSiparislerVer(demo.CARINO(), 0)->toDataSet();
         QVERIFY(all.recordCount() >= lines.recordCount());
         DataSet ofOneStock = proxy->TumSiparislerVer(demo.CARINO(), stockA)->toDataSet();
@@ -608,7 +634,7 @@ private slots:
 
     void accountRecordAndMail()
     {
-        const TMobilCariBilgisi *answer = proxy->MobilCariBilgisiGetir(0, QStringLiteral("VORPA-DEMO"));
+        const TMobilCariBilgisi *answer = as(demo).MobilCariBilgisiGetir(0, QStringLiteral("VORPA-DEMO"));
         QVERIFY(answer);
         // The proxy's record is gone with the next call of the same operation: keep a copy.
         TMobilCariBilgisi copy;
@@ -618,17 +644,18 @@ private slots:
         QCOMPARE(account->KULLANICIADI(), QStringLiteral("DEMO"));
         QVERIFY(!account->ADRES1().isEmpty() && !account->VERGINO().isEmpty());
         QCOMPARE(std::round(account->TLBAKIYE() * 100), std::round((account->TLBORC() - account->TLALACAK()) * 100));
-        QVERIFY(!proxy->MobilCariBilgisiGetir(0, QStringLiteral("UNKNOWN-PC")));
+        // Another workstation is not this connection's to ask about.
+        QVERIFY_THROWS_EXCEPTION(RemoteError, as(demo).MobilCariBilgisiGetir(0, QStringLiteral("UNKNOWN-PC")));
 
         vorpa::Store &store = fixture->server().store();
         const int before = store.scalar(QStringLiteral("SELECT COUNT(*) FROM mail_kutusu")).toInt();
-        QCOMPARE(proxy->MailGonserCari(QStringLiteral("VORPA-DEMO"), QStringLiteral("Şifre Değiştirme İsteği"),
+        QCOMPARE(as(demo).MailGonserCari(QStringLiteral("VORPA-DEMO"), QStringLiteral("Şifre Değiştirme İsteği"),
                                        account->CARIADI(), account->ADRES1(), QString(), account->ILCE(),
                                        account->SEHIR(), account->TEL1(), QString(), QString(), QString(),
                                        QStringLiteral("Hasan"), QStringLiteral("DEMO"), QStringLiteral("YENI"),
                                        QStringLiteral("a@b.c"), QString()),
                  1);
-        QCOMPARE(proxy->MailGonserCariNormal(QStringLiteral("VORPA-DEMO"), QStringLiteral("Fiyat sorusu"),
+        QCOMPARE(as(demo).MailGonserCariNormal(QStringLiteral("VORPA-DEMO"), QStringLiteral("Fiyat sorusu"),
                                              account->CARIADI(), account->ADRES1(), account->ADRES2(), account->ILCE(),
                                              account->SEHIR(), account->TEL1(), account->FAX1(), account->VERGIDAIRESI(),
                                              account->VERGINO(), account->YETKILI(), account->KULLANICIADI(),
@@ -641,12 +668,12 @@ private slots:
         QCOMPARE(store.scalar(QStringLiteral("SELECT KIME FROM mail_kutusu ORDER BY SIRANO DESC LIMIT 1")).toString(),
                  demo.SaticiMail());
 
-        QVERIFY_THROWS_EXCEPTION(RemoteError, proxy->MailGonserCariNormal(
+        QVERIFY_THROWS_EXCEPTION(RemoteError, as(demo).MailGonserCariNormal(
             QStringLiteral("VORPA-DEMO"), QStringLiteral("Konu"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
             QStringLiteral("   ")));
-        QVERIFY_THROWS_EXCEPTION(RemoteError, proxy->MailGonserCari(
+        QVERIFY_THROWS_EXCEPTION(RemoteError, as(demo).MailGonserCari(
             QString(), QStringLiteral("Konu"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}));
-        QVERIFY_THROWS_EXCEPTION(RemoteError, proxy->MailGonserCari(
+        QVERIFY_THROWS_EXCEPTION(RemoteError, as(demo).MailGonserCari(
             QStringLiteral("VORPA-DEMO"), QStringLiteral("Konu"), QString(600, u'x'), {}, {}, {}, {}, {}, {}, {}, {}, {},
             {}, {}, {}, {}));
         QCOMPARE(store.scalar(QStringLiteral("SELECT COUNT(*) FROM mail_kutusu")).toInt(), before + 2);

@@ -120,7 +120,7 @@ private slots:
         std::atomic<int> failed{0};
         auto send = [&] {
             try {
-                auto conn = fixture->connect();
+                auto conn = fixture->connect(demo.ADI());
                 TServerMethods1Client proxy(*conn);
                 if (proxy.SiparisKaydet(&demo, demo.CARINO(), 2, kind, QStringLiteral("ikili"), demo.Sirano(), company))
                     ++stored;
@@ -156,7 +156,7 @@ private slots:
 
         store().run(QStringLiteral("CREATE TRIGGER test_unselect AFTER INSERT ON siparis_satir"
                                    " BEGIN UPDATE sepet SET SEC = 0 WHERE CARINO = NEW.CARINO; END"));
-        auto conn = fixture->connect();
+        auto conn = fixture->connect(ege.ADI());
         TServerMethods1Client proxy(*conn);
         const bool answer = proxy.SiparisKaydet(&ege, ege.CARINO(), 1, kind, QString(), ege.Sirano(), company);
         store().run(QStringLiteral("DROP TRIGGER test_unselect"));
@@ -206,7 +206,7 @@ private slots:
         fixture->restart(); // new connections, each under the limit
         QStringList failures;
         {
-            auto conn = fixture->connect();
+            auto conn = fixture->connect(demo.ADI());
             TServerMethods1Client proxy(*conn);
             for (int round = 0; round < 400 && failures.size() < 3; ++round) {
                 const int before = rows();
@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(lines.size(), 1); // several failures, one line a minute
         QVERIFY2(lines.first().contains(QStringLiteral("diskte yer kalmadı")), qPrintable(lines.first()));
 
-        auto conn = fixture->connect();
+        auto conn = fixture->connect(demo.ADI());
         TServerMethods1Client proxy(*conn);
         const int orders = this->orders(demo.CARINO());
         proxy.SepetEkle2(&demo, demo.CARINO(), stokno, code, QString(), 1, vat, price, 0, demo.Sirano(), 0, 0, 0, 0);

@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <map>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -33,13 +34,26 @@ class TestAppServerReports : public QObject {
     TSonucBilgisi manager; // role 2, every customer
     TSonucBilgisi seller;  // role 1, the customers of "Ahmet Yılmaz" only
 
+    std::map<QString, std::pair<std::unique_ptr<vorpa::DSConnection>, std::unique_ptr<TServerMethods1Client>>> users;
+
     vorpa::Store &store() { return fixture->server().store(); }
+
+    /// A connection speaking for a sample user (a report is read as the connection's own user).
+    TServerMethods1Client &as(const QString &name)
+    {
+        auto &entry = users[name];
+        if (!entry.first) {
+            entry.first = fixture->connect(name);
+            entry.second = std::make_unique<TServerMethods1Client>(*entry.first);
+        }
+        return *entry.second;
+    }
 
     QString report(int number, const TSonucBilgisi &user, int customer, const QString &sellerName, const QDate &from,
                    const QDate &to)
     {
         qint64 size = 0;
-        QIODevice *stream = proxy->RaporGetir(number, number, user.Sirano(), customer, sellerName, dateNumber(from),
+        QIODevice *stream = as(user.ADI()).RaporGetir(number, number, user.Sirano(), customer, sellerName, dateNumber(from),
                                               dateNumber(to), size);
         const std::optional<QByteArray> bytes = vorpa::ReadStreamExactly(stream, size);
         if (!bytes || !bytes->startsWith("%PDF"))
@@ -71,7 +85,7 @@ private slots:
     void initTestCase()
     {
         fixture = std::make_unique<ServerFixture>(200);
-        connection = fixture->connect();
+        connection = fixture->connect(QStringLiteral("MUDUR"));
         proxy = std::make_unique<TServerMethods1Client>(*connection);
         manager = fixture->login(QStringLiteral("MUDUR"));
         seller = fixture->login(QStringLiteral("SATIS"));
@@ -185,8 +199,9 @@ private slots:
         const int carino = customer == QLatin1String("none") ? 0 : customerOf(1, customer == QLatin1String("own"));
         qint64 size = 0;
         const double today = dateNumber(QDate::currentDate());
-        QVERIFY_THROWS_EXCEPTION(RemoteError,
-                                 proxy->RaporGetir(number, number, idno, carino, sellerName, today, today, size));
+        // A sample user asks on their own connection, so that the refusal is the report's own.
+        TServerMethods1Client &asker = user.isEmpty() || user == QLatin1String("PASIF") ? *proxy : as(user);
+        QVERIFY_THROWS_EXCEPTION(RemoteError, asker.RaporGetir(number, number, idno, carino, sellerName, today, today, size));
     }
 };
 

@@ -136,7 +136,7 @@ private slots:
     {
         // Large enough for searches of several hundred rows and for the 2,000-row limit.
         fixture = std::make_unique<ServerFixture>(3000);
-        connection = fixture->connect();
+        connection = fixture->connect(QStringLiteral("DEMO"));
         dealer = fixture->login(QStringLiteral("DEMO"));
         QVERIFY(dealer.Varmi());
     }
@@ -193,7 +193,9 @@ private slots:
         while (q.next())
             customers << q.value(0).toInt();
         QVERIFY(!customers.isEmpty());
-        TServerMethods1Client proxy(*connection);
+        // Several customers' baskets: the manager's connection may read them all.
+        const auto manager = fixture->connect(QStringLiteral("MUDUR"));
+        TServerMethods1Client proxy(*manager);
         int lines = 0;
         for (int carino : customers) {
             const DataSet got = proxy.SepetVer2(carino);

@@ -123,7 +123,7 @@ private slots:
 
     void pictureOverHttpEqualsTheStream()
     {
-        auto conn = fixture->connect();
+        auto conn = fixture->connect(QStringLiteral("DEMO"));
         TServerMethods1Client proxy(*conn);
         qint64 size = 0;
         QIODevice *stream = proxy.ResimVer5(pictureStock, size);
@@ -186,8 +186,14 @@ private slots:
         station.user = QStringLiteral("yeni bayi");
         QCOMPARE(admin(QStringLiteral("register-workstation"), station), 0);
 
-        auto conn = fixture->connect();
-        TServerMethods1Client proxy(*conn);
+        // The new user logs in from the registered workstation.
+        vorpa::DSConnection conn;
+        conn.setHostName(QStringLiteral("127.0.0.1"));
+        conn.setPort(fixture->port());
+        conn.setCredentials(QStringLiteral("PC-NEW-1"), QStringLiteral("YENI BAYI"), QStringLiteral("GIZLI1"));
+        conn.Open();
+        QVERIFY(conn.userVerified());
+        TServerMethods1Client proxy(conn);
         const TSonucBilgisi *session = proxy.BuyukGetir(QStringLiteral("PC-NEW-1"));
         QVERIFY(session->Varmi());
         QCOMPARE(session->ADI(), QStringLiteral("YENI BAYI"));
@@ -199,9 +205,16 @@ private slots:
         QVERIFY(listing.contains(QStringLiteral("PC-NEW-1")));
 
         // Moving the workstation to another user replaces the old registration.
+        // The connection of the old user no longer gets the account; the new user's does.
         station.user = QStringLiteral("DEMO");
         QCOMPARE(admin(QStringLiteral("register-workstation"), station), 0);
-        QCOMPARE(proxy.BuyukGetir(QStringLiteral("PC-NEW-1"))->ADI(), QStringLiteral("DEMO"));
+        QCOMPARE(proxy.BuyukGetir(QStringLiteral("PC-NEW-1"))->ADI(), QString());
+        vorpa::DSConnection moved;
+        moved.setHostName(QStringLiteral("127.0.0.1"));
+        moved.setPort(fixture->port());
+        moved.setCredentials(QStringLiteral("PC-NEW-1"), QStringLiteral("DEMO"), QStringLiteral("1234"));
+        moved.Open();
+        QCOMPARE(TServerMethods1Client(moved).BuyukGetir(QStringLiteral("PC-NEW-1"))->ADI(), QStringLiteral("DEMO"));
     }
 
     void adminCommandErrors_data()
@@ -230,7 +243,7 @@ private slots:
 
     void outboxListsStoredMail()
     {
-        auto conn = fixture->connect();
+        auto conn = fixture->connect(QStringLiteral("EGE"));
         TServerMethods1Client proxy(*conn);
         proxy.MailGonserCariNormal(QStringLiteral("VORPA-EGE"), QStringLiteral("Teslimat sorusu"), {}, {}, {}, {}, {}, {},
                                    {}, {}, {}, {}, {}, {}, {}, {}, QStringLiteral("Siparişim ne zaman gelir?"));
@@ -289,9 +302,11 @@ private slots:
         vorpa::DSConnection conn;
         conn.setHostName(QStringLiteral("127.0.0.1"));
         conn.setPort(match.captured(1));
+        conn.setCredentials(QStringLiteral("VORPA-DEMO"), QStringLiteral("DEMO"), QStringLiteral("1234"));
         conn.Open();
+        QVERIFY(conn.userVerified());
         TServerMethods1Client proxy(conn);
-        QVERIFY(proxy.BuyukGetir(QStringLiteral("VORPA-DEMO"))->Varmi());
+        QCOMPARE(proxy.BuyukGetir(QStringLiteral("VORPA-DEMO"))->SIFRE(), QStringLiteral("1234"));
         QCOMPARE(fetch(QStringLiteral("http://127.0.0.1:%1/").arg(match.captured(2))).status, 200);
 
         ::kill(pid_t(process.processId()), SIGTERM);

@@ -174,6 +174,7 @@ private:
             conn.setHostName(QStringLiteral("127.0.0.1"));
             conn.setPort(port);
             conn.setCallTimeout(Wait);
+            conn.setCredentials(QStringLiteral("VORPA-DEMO"), QStringLiteral("DEMO"), QStringLiteral("1234"));
             conn.Open();
             TServerMethods1Client proxy(conn);
             return proxy.BuyukGetir(QStringLiteral("VORPA-DEMO"))->Varmi();
@@ -209,6 +210,7 @@ private slots:
         vorpa::DSConnection conn;
         conn.setHostName(QStringLiteral("127.0.0.1"));
         conn.setPort(port);
+        conn.setCredentials(QStringLiteral("VORPA-DEMO"), QStringLiteral("DEMO"), QStringLiteral("1234"));
         conn.Open();
         TServerMethods1Client proxy(conn);
         for (int id = 1; id <= 200 && pictureStock == 0; ++id) {

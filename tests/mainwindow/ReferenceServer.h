@@ -3,6 +3,7 @@
 #include "DSConnection.h"
 #include "Dispatcher.h"
 #include "OperationBindings.h"
+#include "PasswordHash.h"
 #include "RemoteServer.h"
 #include "SampleData.h"
 #include "ServerMethods1.h"
@@ -36,6 +37,7 @@ public:
     explicit ReferenceServer(const Customise &customise = {}, int catalogueSize = 300)
         : m_store(m_dir.filePath(QStringLiteral("vorpa.db"))), m_methods(m_store)
     {
+        vorpa::passwords::setWeakCostForTests(true);
         m_store.createSchema();
         vorpa::SampleData::generate(m_store, {7, catalogueSize});
         vorpa::registerOperations(m_dispatcher, m_methods);
@@ -69,6 +71,7 @@ public:
             customise(m_dispatcher, m_methods);
         m_server = std::make_unique<vorpa::RemoteServer>(m_dispatcher);
         m_server->setThreadHooks([] {}, [this] { m_store.closeThreadConnection(); });
+        m_server->setAuthenticator([this](const vorpa::CallerIdentity &claimed) { return m_methods.authenticate(claimed); });
         if (!m_server->listen(QHostAddress::LocalHost, 0))
             qFatal("reference server did not listen");
     }
@@ -77,16 +80,19 @@ public:
     void stop() { m_server->close(); }
 
     quint16 port() const { return m_server->port(); }
-    void pointAt(vorpa::DSConnection &connection) const
+    // Points the connection at this server, speaking for a sample user (as after their login).
+    void pointAt(vorpa::DSConnection &connection,
+                 const QString &user = QString::fromLatin1(vorpa::SampleData::DemoDealerUser)) const
     {
         connection.setHostName(QStringLiteral("127.0.0.1"));
         connection.setPort(port());
+        connection.setCredentials(QStringLiteral("VORPA-") + user, user, vorpa::SampleData::samplePassword(user));
     }
-    // The session record the login would have fetched for a sample workstation.
+    // The session record the login would have fetched for a sample workstation ("VORPA-" + user).
     TSonucBilgisi session(const QString &workstation = QString::fromLatin1(vorpa::SampleData::DemoWorkstation)) const
     {
         vorpa::DSConnection connection;
-        pointAt(connection);
+        pointAt(connection, workstation.mid(int(qstrlen("VORPA-"))));
         connection.Open();
         TServerMethods1Client proxy(connection);
         TSonucBilgisi record;

@@ -234,7 +234,7 @@ private:
     {
         auto form = std::make_unique<TForm1>();
         form->sbilgi().Kopyala(m_server->session(QStringLiteral("VORPA-") + QString::fromLatin1(user)));
-        m_server->pointAt(form->bagc());
+        m_server->pointAt(form->bagc(), QString::fromLatin1(user));
         form->ApplyRoleRules();
         form->resize(1300, 800);
         form->show();
@@ -719,7 +719,7 @@ private slots:
 
         // A client whose screen was never reloaded may call again: the server stores nothing.
         vorpa::DSConnection direct;
-        m_server->pointAt(direct);
+        m_server->pointAt(direct, form->sbilgi().ADI());
         direct.Open();
         TServerMethods1Client proxy(direct);
         TSonucBilgisi copy;

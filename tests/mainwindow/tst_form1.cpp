@@ -286,7 +286,7 @@ private slots:
         ReferenceServer server;
         DesktopLog desktop;
         TForm1 form;
-        server.pointAt(form.bagc());
+        server.pointAt(form.bagc(), QStringLiteral("SATIS"));
         form.sbilgi().Kopyala(server.session(QStringLiteral("VORPA-SATIS")));
         form.sbilgi().setCARINO(1);
         form.sbilgi().setCariAdi(QStringLiteral("Önceki Cari"));

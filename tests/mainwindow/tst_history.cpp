@@ -477,11 +477,10 @@ private slots:
 
     void dealerInCredit()
     {
-        TSonucBilgisi other;
-        other.Kopyala(m_dealer);
-        other.setCARINO(5);
+        const TSonucBilgisi other = m_server->session(QStringLiteral("VORPA-AKDENIZ"));
+        QCOMPARE(other.CARINO(), 5);
         HistoryHarness h(other);
-        m_server->pointAt(h.bagc);
+        m_server->pointAt(h.bagc, other.ADI());
         h.statement->Doldur();
         QVERIFY(waitLoaded(h.statement.get()));
         QCOMPARE(textColumn(h.EKSTRE, "D").last(), QStringLiteral("A"));

@@ -428,7 +428,7 @@ private slots:
     {
         MessageLog messages;
         TForm1 form;
-        m_server->pointAt(form.bagc());
+        m_server->pointAt(form.bagc(), QStringLiteral("SATIS"));
         form.sbilgi().Kopyala(m_server->session(QStringLiteral("VORPA-SATIS")));
         form.sbilgi().setCARINO(m_dealer.CARINO());
         form.show();
@@ -607,7 +607,7 @@ private slots:
         QFETCH(bool, staff);
         QFETCH(bool, campaigns);
         TForm1 form;
-        m_server->pointAt(form.bagc());
+        m_server->pointAt(form.bagc(), workstation.mid(6));
         form.sbilgi().Kopyala(m_server->session(workstation));
         if (staff)
             form.sbilgi().setCARINO(m_dealer.CARINO());

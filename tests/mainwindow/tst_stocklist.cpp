@@ -447,7 +447,7 @@ private slots:
         QFETCH(bool, staff);
         MessageLog messages;
         StockListHarness h(m_server->session(workstation));
-        m_server->pointAt(h.bagc);
+        m_server->pointAt(h.bagc, workstation.mid(6));
         h.window.show();
         QVERIFY(search(h));
         QVERIFY(h.basket.SepetiYenile());

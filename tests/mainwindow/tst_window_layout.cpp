@@ -33,6 +33,7 @@
 #include "staff/tumsiparislerU.h"
 #include "../widgets/WeightRule.h"
 
+#include <QScopeGuard>
 #include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
@@ -368,6 +369,9 @@ private slots:
     {
         QStringList faults;
         TSonucBilgisi manager = staffSession(*m_server, m_dealer, "MUDUR", "9999", 2);
+        // The staff windows' connections speak for the manager, then for the dealer again.
+        m_server->pointAt(m_bagc, manager.ADI());
+        const auto dealerAgain = qScopeGuard([this] { m_server->pointAt(m_bagc); });
         {
             std::unique_ptr<Ttumsiparisler> window = Ttumsiparisler::Ac(nullptr, manager, 0, m_bagc);
             QVERIFY(window);

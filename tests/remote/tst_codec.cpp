@@ -52,6 +52,7 @@ private slots:
     void valuesRoundTrip();
     void messagesRoundTrip();
     void workedExampleBytes();
+    void greetingIdentityByVersion();
     void everyTruncationIsRefused();
     void malformedBodies_data();
     void malformedBodies();
@@ -134,6 +135,37 @@ void tst_Codec::workedExampleBytes()
                         "4f 01 00 00 00 01 01 00 00 00 0a 41 72 61 73 20 4b 61 72 67 6f 01 00 00 00 05"));
 
     QCOMPARE(FrameCodec::encode(HelloMessage{1}).toHex(' '), QByteArray("00 00 00 07 01 56 52 50 41 00 01"));
+
+    // Version 3: who is calling, and whether the user was verified.
+    const HelloMessage hello{3, QStringLiteral("VORPA-DEMO"), QStringLiteral("DEMO"), QStringLiteral("1234")};
+    QCOMPARE(FrameCodec::encode(hello).toHex(' '),
+             QByteArray("00 00 00 25 01 56 52 50 41 00 03 00 00 00 0a 56 4f 52 50 41 2d 44 45 4d 4f 00 00 00 04 44 45 4d "
+                        "4f 00 00 00 04 31 32 33 34"));
+    QCOMPARE(FrameCodec::encode(WelcomeMessage{3, true}).toHex(' '), QByteArray("00 00 00 08 02 56 52 50 41 00 03 01"));
+}
+
+// The identity fields belong to version 3 greetings only: they round-trip there, an older
+// greeting carrying them (or a version 3 one without them) is malformed.
+void tst_Codec::greetingIdentityByVersion()
+{
+    const HelloMessage hello{3, QStringLiteral("İSTASYON-1"), QStringLiteral("ŞEYHOĞLU"), QStringLiteral("IĞDIR1")};
+    const auto back = std::get<HelloMessage>(FrameCodec::decode(body(FrameCodec::encode(hello))));
+    QCOMPARE(back.workstation, hello.workstation);
+    QCOMPARE(back.user, hello.user);
+    QCOMPARE(back.password, hello.password);
+    QCOMPARE(std::get<WelcomeMessage>(FrameCodec::decode(body(FrameCodec::encode(WelcomeMessage{3, true})))).userVerified,
+             true);
+    QCOMPARE(std::get<WelcomeMessage>(FrameCodec::decode(body(FrameCodec::encode(WelcomeMessage{3, false})))).userVerified,
+             false);
+    // Version 2 sends none of them, whatever the message holds.
+    QCOMPARE(FrameCodec::encode(HelloMessage{2, QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")}),
+             FrameCodec::encode(HelloMessage{2}));
+
+    QByteArray older = body(FrameCodec::encode(hello));
+    older[6] = 2; // the version's low byte
+    QVERIFY_THROWS_EXCEPTION(ProtocolError, FrameCodec::decode(older));
+    const QByteArray bare = body(FrameCodec::encode(HelloMessage{2})).replace(6, 1, "\x03");
+    QVERIFY_THROWS_EXCEPTION(ProtocolError, FrameCodec::decode(bare));
 }
 
 void tst_Codec::everyTruncationIsRefused()

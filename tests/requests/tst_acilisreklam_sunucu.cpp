@@ -1,6 +1,7 @@
 #include "AppServer.h"
 #include "DSConnection.h"
 #include "Store.h"
+#include "SampleData.h"
 #include "baglantiu.h"
 #include "requests/acilisreklamu.h"
 #include "utils.h"
@@ -42,6 +43,7 @@ void AcilisReklamSunucuTest::initTestCase()
     options.port = 0;
     options.webPort = 0;
     options.logCalls = false;
+    options.weakPasswordHashes = true;
     m_server = std::make_unique<vorpa::AppServer>(options);
     m_server->prepareStore();
 
@@ -62,6 +64,10 @@ void AcilisReklamSunucuTest::initTestCase()
     QVERIFY2(m_server->start(&error), qPrintable(error));
     m_connection.setHostName(QStringLiteral("127.0.0.1"));
     m_connection.setPort(m_server->port());
+    // As after the login of a sample dealer.
+    m_connection.setCredentials(QString::fromLatin1(vorpa::SampleData::DemoWorkstation),
+                                QString::fromLatin1(vorpa::SampleData::DemoDealerUser),
+                                QString::fromLatin1(vorpa::SampleData::DemoDealerPassword));
 }
 
 void AcilisReklamSunucuTest::cleanupTestCase()

@@ -155,6 +155,7 @@ void IstekMailTest::initTestCase()
     QVERIFY(!address.isEmpty() && !salespersonMail.isEmpty());
     connection.setHostName(QStringLiteral("127.0.0.1"));
     connection.setPort(server->port());
+    connection.setCredentials(QString::fromLatin1(TestServer::Workstation), QStringLiteral("BAYI"), QStringLiteral("GIZLI1"));
     session.setADI(QStringLiteral("BAYI"));
     session.setCariAdi(customerName);
 }
@@ -508,6 +509,7 @@ void IstekMailTest::generalMenuOpensBothModally()
     TForm1 form;
     form.bagc().setHostName(QStringLiteral("127.0.0.1"));
     form.bagc().setPort(server->port());
+    form.bagc().setCredentials(QString::fromLatin1(TestServer::Workstation), QStringLiteral("BAYI"), QStringLiteral("GIZLI1"));
     form.sbilgi().Kopyala(session);
     form.show();
     QStringList seen;

@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
 
     ReferenceServer server;
     vorpa::DSConnection bagc;
-    server.pointAt(bagc);
+    server.pointAt(bagc, QStringLiteral("MUDUR"));
     TSonucBilgisi manager = staff(server, "MUDUR", "9999", 2);
     const QDate today = QDate::currentDate();
 
@@ -68,6 +68,7 @@ int main(int argc, char *argv[])
     }
 
     const TSonucBilgisi seller = staff(server, "SATIS", "4321", 1);
+    server.pointAt(bagc, seller.ADI());
     bagc.Open();
     TServerMethods1Client proxy(bagc);
     qint64 size = 0;

@@ -198,7 +198,12 @@ private slots:
         QVERIFY(form.grab().save(dir + QStringLiteral("/balances-tab.png")));
     }
 
-    void init() { footerCalls = 0; }
+    // The shared connection speaks for the sample dealer unless a test logs in as another user.
+    void init()
+    {
+        footerCalls = 0;
+        server->pointAt(bag);
+    }
 
     // The totals are rounded at every step and taxed at a flat 20 %.
     void totals_data()
@@ -248,7 +253,9 @@ private slots:
         QFETCH(QString, count);
         QFETCH(int, calls);
         Messages messages(vorpa::ModalResult::Ok);
-        TSonucBilgisi session = server->session();
+        // The manager: the fixture customers are no dealer's own.
+        TSonucBilgisi session = server->session(QStringLiteral("VORPA-MUDUR"));
+        server->pointAt(bag, session.ADI());
         session.setCARINO(customer);
         auto window = Tbakiyesiparisler::Ac(nullptr, bag, session, Acan::Menu);
         window->BakiyeAlalim();
@@ -523,6 +530,7 @@ private slots:
         QFETCH(QString, workstation);
         QFETCH(bool, inHandShown);
         TSonucBilgisi session = server->session(workstation);
+        server->pointAt(bag, session.ADI());
         session.setCARINO(1);
         auto window = Tbakiyesiparisler::Ac(nullptr, bag, session, Acan::Menu);
         window->BakiyeAlalim();
@@ -628,6 +636,7 @@ private slots:
     void priceRoundTrip()
     {
         TSonucBilgisi session = server->session(QStringLiteral("VORPA-MUDUR"));
+        server->pointAt(bag, session.ADI());
         session.setCARINO(1);
         auto window = Tbakiyesiparisler::Ac(nullptr, bag, session, Acan::CariSecimi);
         window->BakiyeAlalim();
@@ -687,6 +696,7 @@ private slots:
     {
         Messages messages(vorpa::ModalResult::Ok);
         TSonucBilgisi session = server->session(QStringLiteral("VORPA-SATIS"));
+        server->pointAt(bag, session.ADI());
         session.setCARINO(3);
         QWidget owner;
         bool seen = false;
@@ -720,6 +730,7 @@ private slots:
     {
         Messages messages(vorpa::ModalResult::Ok);
         TSonucBilgisi session = server->session(QStringLiteral("VORPA-MUDUR"));
+        server->pointAt(bag, session.ADI());
         Tseccari selection;
         selection.bag = &bag;
         selection.bilgim = &session;
@@ -797,10 +808,15 @@ private slots:
     // without balances and a partly delivered line; a change keeps the order's totals whole.
     void serverRules()
     {
+        // Read as the manager, changed as the salesperson.
         vorpa::DSConnection connection;
-        server->pointAt(connection);
+        server->pointAt(connection, QStringLiteral("MUDUR"));
         connection.Open();
         TServerMethods1Client proxy(connection);
+        vorpa::DSConnection sellerConnection;
+        server->pointAt(sellerConnection, QStringLiteral("SATIS"));
+        sellerConnection.Open();
+        TServerMethods1Client sellerProxy(sellerConnection);
         QCOMPARE(proxy.BakiyelerVer2(7)->toDataSet().recordCount(), 0);
         DataSet demo = proxy.BakiyelerVer2(1)->toDataSet();
         bool partly = false;
@@ -825,11 +841,11 @@ private slots:
         {
             const auto [stock, line, move, code, order] = firstLine(otherSellers);
             seller.setCARINO(otherSellers);
-            QVERIFY_THROWS_EXCEPTION(vorpa::RemoteError, proxy.BakiyeDegistir(&seller, stock, line, move, 2, 2, code));
+            QVERIFY_THROWS_EXCEPTION(vorpa::RemoteError, sellerProxy.BakiyeDegistir(&seller, stock, line, move, 2, 2, code));
         }
         const auto [stock, line, move, code, order] = firstLine(own);
         seller.setCARINO(own);
-        QCOMPARE(proxy.BakiyeDegistir(&seller, stock, line, move, 2, 2, code), 1);
+        QCOMPARE(sellerProxy.BakiyeDegistir(&seller, stock, line, move, 2, 2, code), 1);
         const double lines =
             store.scalar(QStringLiteral("SELECT SUM(TUTAR) FROM siparis_satir WHERE SIPARISNO = ?"), {order}).toDouble();
         const double head = store.scalar(QStringLiteral("SELECT TUTAR FROM siparis WHERE IDNO = ?"), {order}).toDouble();

@@ -147,6 +147,7 @@ class TestRaporform : public QObject {
     void openWindow(TSonucBilgisi &session)
     {
         window = std::make_unique<Traporform>();
+        server->pointAt(*bagc, session.ADI());
         window->bag = bagc->CloneConnection();
         window->sbilgi = &session;
     }
@@ -228,6 +229,7 @@ private slots:
             QCOMPARE(shown->Button1->text(), QStringLiteral("Göster"));
             checked = true;
         });
+        server->pointAt(*bagc, manager.ADI());
         Traporform::Ac(nullptr, *bagc, manager);
         QVERIFY(checked);
         QCOMPARE(orderCalls() + stockCalls(), 0); // nothing loads before "Göster"
@@ -393,7 +395,7 @@ private slots:
         QString refusal;
         try {
             vorpa::DSConnection direct;
-            server->pointAt(direct);
+            server->pointAt(direct, session.ADI());
             direct.Open();
             TServerMethods1Client proxy(direct);
             proxy.RaporAlinanSiparisler(&session, 1, 2);
@@ -512,6 +514,7 @@ private slots:
         TSonucBilgisi session = user == QLatin1String("MUDUR") ? manager : salesperson;
         session.setCARINO(sessionCustomer);
         Tseccari selection;
+        server->pointAt(*bagc, session.ADI());
         selection.bag = bagc.get();
         selection.bilgim = &session;
         selection.CariAra();
@@ -573,6 +576,7 @@ private slots:
     {
         TSonucBilgisi session = manager;
         Tseccari selection;
+        server->pointAt(*bagc, session.ADI());
         selection.bag = bagc.get();
         selection.bilgim = &session;
         const QString path = documents() + QStringLiteral("/rapor6.pdf");
@@ -608,6 +612,7 @@ private slots:
         old.write("an older report");
         old.close();
         const vorpa::CustomerReports::Request request = vorpa::CustomerReports::AlisSatisTablosu(session, QStringLiteral("Ahmet Yılmaz"));
+        server->pointAt(*bagc, session.ADI());
         const QString opened = vorpa::CustomerReports::GetirVeAc(*bagc, session, request, QDate::currentDate(),
                                                                  QDate::currentDate());
         QCOMPARE(opened, QString());
@@ -621,6 +626,7 @@ private slots:
     {
         TSonucBilgisi session = manager;
         Tseccari selection; // no list yet: no focused row
+        server->pointAt(*bagc, session.ADI());
         selection.bag = bagc.get();
         selection.bilgim = &session;
         QStringList texts;

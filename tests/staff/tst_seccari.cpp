@@ -46,6 +46,7 @@ private slots:
         QVERIFY(server->addUser("YONETICI", "ABC123", 2));
         staffNumber = server->store().scalar("SELECT SIRANO FROM kullanici WHERE ADI = 'YONETICI'").toInt();
         QVERIFY(staffNumber > 0);
+        QVERIFY(server->registerWorkstation("YONETICI"));
     }
 
     void init()
@@ -54,6 +55,7 @@ private slots:
         bag = std::make_unique<vorpa::DSConnection>();
         bag->setHostName("127.0.0.1");
         bag->setPort(QString::number(server->port()));
+        bag->setCredentials(QString::fromLatin1(TestServer::Workstation), "YONETICI", "ABC123");
         session = std::make_unique<TSonucBilgisi>();
         session->setSirano(staffNumber);
         session->setADI("YONETICI");
