@@ -47,15 +47,18 @@ constexpr int kCallsPerClient = 150;
 const QString kSearch = QStringLiteral("BOSCH");
 
 // A connection speaking for a sample user, as the client's after its login. version: the
-// protocol version offered; 1 sends nothing compressed, 2 zlib, 3 (today's) Zstandard. Versions 1
-// and 2 cannot say who is calling: they are served as anonymous callers (see main).
+// protocol version offered; 1 sends nothing compressed, 2 zlib, 3 (today's) Zstandard unless the
+// client asks for nothing compressed, as it does on loopback by itself (compressed false).
+// Versions 1 and 2 cannot say who is calling: they are served as anonymous callers (see main).
 std::unique_ptr<vorpa::DSConnection> openConnection(const QString &user = QStringLiteral("DEMO"),
-                                                    quint16 version = vorpa::FrameCodec::ProtocolVersion)
+                                                    quint16 version = vorpa::FrameCodec::ProtocolVersion,
+                                                    bool compressed = false)
 {
     auto connection = std::make_unique<vorpa::DSConnection>();
     connection->setHostName(QStringLiteral("127.0.0.1"));
     connection->setPort(serverPort);
     connection->setProtocolVersion(version);
+    connection->setCompression(compressed ? vorpa::DSConnection::Compression::On : vorpa::DSConnection::Compression::Auto);
     connection->setCredentials(QStringLiteral("VORPA-") + user, user, vorpa::SampleData::samplePassword(user));
     connection->Open();
     return connection;
@@ -64,7 +67,7 @@ std::unique_ptr<vorpa::DSConnection> openConnection(const QString &user = QStrin
 template <typename Call>
 void runClient(benchmark::State &state, const char *name, const Call &call)
 {
-    auto connection = openConnection(QStringLiteral("DEMO"), quint16(state.range(0)));
+    auto connection = openConnection(QStringLiteral("DEMO"), quint16(state.range(0)), state.range(1) != 0);
     std::vector<double> mine;
     mine.reserve(kCallsPerClient);
     qint64 rows = 0;
@@ -77,7 +80,8 @@ void runClient(benchmark::State &state, const char *name, const Call &call)
     state.counters["calls/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["rows/call"] = benchmark::Counter(double(rows) / double(state.iterations()), benchmark::Counter::kAvgThreads);
     QMutexLocker lock(&latencyLock);
-    auto &all = latencies[std::string(name) + " version " + std::to_string(state.range(0))];
+    auto &all = latencies[std::string(name) + " version " + std::to_string(state.range(0))
+                          + (state.range(1) ? " compressed" : " plain")];
     all.insert(all.end(), mine.begin(), mine.end());
 }
 
@@ -126,10 +130,15 @@ void OrderSend(benchmark::State &state)
     all.insert(all.end(), mine.begin(), mine.end());
 }
 
-// Each at protocol versions 1 (nothing compressed, as before compression), 2 (zlib) and 3
-// (Zstandard), so that what compression costs on loopback is seen in one run.
-BENCHMARK(BasketLoad)->ArgName("version")->DenseRange(1, 3)->Threads(kClients)->Iterations(kCallsPerClient)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(StockSearch)->ArgName("version")->DenseRange(1, 3)->Threads(kClients)->Iterations(kCallsPerClient)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Each at protocol version 1 (nothing compressed, as before compression), 2 (zlib, always), and 3
+// as the client speaks it on loopback (nothing compressed) and as it does across a line
+// (Zstandard), so that what compression costs the two cores is seen in one run.
+void versions(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"version", "compressed"})->Args({1, 0})->Args({2, 1})->Args({3, 0})->Args({3, 1});
+}
+BENCHMARK(BasketLoad)->Apply(versions)->Threads(kClients)->Iterations(kCallsPerClient)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StockSearch)->Apply(versions)->Threads(kClients)->Iterations(kCallsPerClient)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(OrderSend)->Threads(kOrderClients)->Iterations(kOrdersPerClient)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 double percentile(std::vector<double> values, double p)

@@ -292,6 +292,8 @@ int main(int argc, char **argv)
                     DSConnection base;
                     base.setHostName(QStringLiteral("127.0.0.1"));
                     base.setPort(line.port());
+                    // The proxy listens on loopback, but stands for a line to a remote server.
+                    base.setCompression(DSConnection::Compression::On);
                     base.setCredentials(fixture.dealerId, QStringLiteral("DEMO"), QStringLiteral("1234"));
                     if (encrypted)
                         base.setTlsTrust(QSslCertificate::fromPath(dir.filePath(QStringLiteral("server.pem"))));

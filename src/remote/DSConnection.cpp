@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QHash>
+#include <QHostAddress>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -125,6 +126,14 @@ void DSConnection::Open()
     }
 }
 
+bool DSConnection::wantsUncompressed() const
+{
+    if (m_compression != Compression::Auto)
+        return m_compression == Compression::Off;
+    const QString host = HostName().trimmed();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
+
 void DSConnection::setCredentials(const QString &workstation, const QString &user, const QString &password)
 {
     if (workstation == m_workstation && user == m_user && password == m_password)
@@ -138,7 +147,9 @@ void DSConnection::setCredentials(const QString &workstation, const QString &use
 
 bool DSConnection::greet(quint16 version)
 {
-    send(FrameCodec::encode(HelloMessage{version, m_workstation, m_user, m_password}), GreetingStep);
+    HelloMessage hello{version, m_workstation, m_user, m_password};
+    hello.uncompressed = wantsUncompressed();
+    send(FrameCodec::encode(hello), GreetingStep);
     Message answer;
     try {
         answer = FrameCodec::decode(receive(GreetingStep));
@@ -265,7 +276,7 @@ KeptConnections *keptOfThisThread(bool create)
 
 QString DSConnection::keptKey() const
 {
-    QString key = QStringLiteral("%1|%2|%3").arg(target()).arg(m_protocolVersion).arg(m_maxMessageSize);
+    QString key = QStringLiteral("%1|%2|%3|%4").arg(target()).arg(m_protocolVersion).arg(m_maxMessageSize).arg(wantsUncompressed());
     for (const QSslCertificate &c : m_tlsTrust)
         key += QLatin1Char('|') + QString::fromLatin1(c.digest(QCryptographicHash::Sha256).toHex());
     // A kept connection speaks for whoever greeted on it: only the same credentials take it. The
@@ -369,6 +380,7 @@ std::unique_ptr<DSConnection> DSConnection::CloneConnection() const
     copy->m_maxMessageSize = m_maxMessageSize;
     copy->m_protocolVersion = m_protocolVersion;
     copy->m_keepConnection = m_keepConnection;
+    copy->m_compression = m_compression;
     copy->m_tlsTrust = m_tlsTrust;
     copy->m_workstation = m_workstation;
     copy->m_user = m_user;
@@ -432,7 +444,10 @@ ReplyMessage DSConnection::call(const QString &method, const QList<WireValue> &p
     } catch (const ProtocolError &e) {
         throw RemoteError(RemoteError::Kind::Transport, QStringLiteral("%1: %2").arg(method, QString::fromUtf8(e.what())));
     }
-    frame = FrameCompression::pack(frame, FrameCompression::methodFor(m_version));
+    // Below version 3 the greeting cannot ask for nothing compressed; the server compresses, and
+    // so may this side.
+    const bool plain = m_version >= FrameCodec::IdentityVersion && wantsUncompressed();
+    frame = FrameCompression::pack(frame, plain ? 0 : FrameCompression::methodFor(m_version));
     m_deadlineMs = m_callTimeoutMs;
     m_deadline = QDeadlineTimer(m_deadlineMs);
     // Until its answer is in, the connection is out of step and is never kept.

@@ -55,6 +55,16 @@ public:
     /// and port get the version it took from then on.
     quint16 protocolVersion() const { return m_protocolVersion; }
     void setProtocolVersion(quint16 version) { m_protocolVersion = version; }
+    /// Whether answers (and calls) travel compressed on versions that allow it. Auto, the
+    /// default: yes, unless the host is this machine (a loopback address or "localhost"), where
+    /// there is no line to save and compressing only costs both sides time. From version 3 the
+    /// greeting asks the server accordingly; to an older server it always offers compression.
+    enum class Compression { Auto, On, Off };
+    Compression compression() const { return m_compression; }
+    void setCompression(Compression compression) { m_compression = compression; }
+    /// True when this connection's greeting asks for nothing compressed.
+    bool wantsUncompressed() const;
+
     /// The version the open connection speaks (0 while closed).
     quint16 negotiatedVersion() const { return m_socket ? m_version : 0; }
 
@@ -124,6 +134,7 @@ private:
     quint16 m_protocolVersion = FrameCodec::ProtocolVersion;
     quint16 m_version = 0;
     bool m_keepConnection = true;
+    Compression m_compression = Compression::Auto;
     bool m_inStep = false; // greeted, and no call left half done
     bool m_reused = false;
     QList<QSslCertificate> m_tlsTrust;

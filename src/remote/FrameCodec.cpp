@@ -79,6 +79,7 @@ QByteArray FrameCodec::encode(const HelloMessage &m)
         w.string(m.workstation);
         w.string(m.user);
         w.string(m.password);
+        w.u8(m.uncompressed ? 1 : 0);
     }
     return finish(w);
 }
@@ -131,6 +132,8 @@ Message FrameCodec::decode(const QByteArray &body)
             m.workstation = r.string();
             m.user = r.string();
             m.password = r.string();
+            // Bits other than 0 are reserved: sent as 0, ignored here.
+            m.uncompressed = (r.u8() & 1) != 0;
         }
         result = std::move(m);
         break;

@@ -24,6 +24,9 @@ struct HelloMessage {
     QString workstation;
     QString user;
     QString password;
+    /// From version 3: the caller asks for nothing compressed (it is on the server's own machine,
+    /// where compressing only costs). Sent as bit 0 of an options byte after the password.
+    bool uncompressed = false;
 };
 
 /// Server's acceptance of the greeting; from version 3 on also whether the user and password of

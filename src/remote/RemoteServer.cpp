@@ -182,6 +182,7 @@ private:
     State m_state = State::Reading;
     bool m_greeted = false;
     quint16 m_version = 0; // the greeting's version
+    quint8 m_compression = 0; // the method answers are sent with: none for version 1 or when asked
     std::shared_ptr<const CallerIdentity> m_identity;
     bool m_closing = false;
     bool m_finished = false;
@@ -500,7 +501,7 @@ void Connection::handle(const QByteArray &body)
         }
         m_state = State::Running;
         m_timer.stop();
-        m_owner.dispatch(m_id, std::move(*call), FrameCompression::methodFor(m_version), m_identity);
+        m_owner.dispatch(m_id, std::move(*call), m_compression, m_identity);
         return;
     }
     refuse(0, QStringLiteral("Sunucu bu iletiyi beklemiyordu"));
@@ -516,6 +517,7 @@ void Connection::greet(const HelloMessage &hello)
         return;
     }
     m_version = hello.version;
+    m_compression = hello.uncompressed ? 0 : FrameCompression::methodFor(m_version);
     auto claimed = std::make_shared<CallerIdentity>();
     claimed->version = hello.version;
     claimed->workstation = hello.workstation;

@@ -136,11 +136,14 @@ void tst_Codec::workedExampleBytes()
 
     QCOMPARE(FrameCodec::encode(HelloMessage{1}).toHex(' '), QByteArray("00 00 00 07 01 56 52 50 41 00 01"));
 
-    // Version 3: who is calling, and whether the user was verified.
-    const HelloMessage hello{3, QStringLiteral("VORPA-DEMO"), QStringLiteral("DEMO"), QStringLiteral("1234")};
+    // Version 3: who is calling and the options, and whether the user was verified.
+    HelloMessage hello{3, QStringLiteral("VORPA-DEMO"), QStringLiteral("DEMO"), QStringLiteral("1234")};
     QCOMPARE(FrameCodec::encode(hello).toHex(' '),
-             QByteArray("00 00 00 25 01 56 52 50 41 00 03 00 00 00 0a 56 4f 52 50 41 2d 44 45 4d 4f 00 00 00 04 44 45 4d "
-                        "4f 00 00 00 04 31 32 33 34"));
+             QByteArray("00 00 00 26 01 56 52 50 41 00 03 00 00 00 0a 56 4f 52 50 41 2d 44 45 4d 4f 00 00 00 04 44 45 4d "
+                        "4f 00 00 00 04 31 32 33 34 00"));
+    hello.uncompressed = true;
+    QVERIFY(FrameCodec::encode(hello).endsWith(QByteArray("1234\x01", 5)));
+    QVERIFY(std::get<HelloMessage>(FrameCodec::decode(FrameCodec::encode(hello).mid(4))).uncompressed);
     QCOMPARE(FrameCodec::encode(WelcomeMessage{3, true}).toHex(' '), QByteArray("00 00 00 08 02 56 52 50 41 00 03 01"));
 }
 

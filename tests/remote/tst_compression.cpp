@@ -5,6 +5,7 @@
 
 #include "DSConnection.h"
 #include "EchoServer.h"
+#include "FrameBuffer.h"
 #include "FrameCodec.h"
 #include "FrameCompression.h"
 #include "ProtocolError.h"
@@ -187,6 +188,9 @@ private slots:
     void versionsWorkWithEachOther();
     void versionOneConnectionTakesNoCompressedFrame();
     void hostileCompressedCallClosesTheServerConnection();
+    void clientOnTheServersMachineAsksForNothingCompressed_data();
+    void clientOnTheServersMachineAsksForNothingCompressed();
+    void uncompressedGreetingGetsPlainAnswers();
 };
 
 void tst_Compression::compressedAnswerDecodesToTheSameTable()
@@ -223,6 +227,8 @@ void tst_Compression::compressedAnswerDecodesToTheSameTable()
         c.setHostName(QStringLiteral("127.0.0.1"));
         c.setPort(server.port());
         c.setProtocolVersion(version);
+        // The server is on this machine, where the client would ask for nothing compressed.
+        c.setCompression(DSConnection::Compression::On);
         c.Open();
         QCOMPARE(c.negotiatedVersion(), version);
         TServerMethods1Client proxy(c);
@@ -430,6 +436,65 @@ void tst_Compression::hostileCompressedCallClosesTheServerConnection()
     QVERIFY2(std::get<FailureMessage>(answer).message.startsWith(QStringLiteral("Geçersiz ileti: İleti çok büyük")),
              qPrintable(std::get<FailureMessage>(answer).message));
     QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+}
+
+void tst_Compression::clientOnTheServersMachineAsksForNothingCompressed_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<DSConnection::Compression>("setting");
+    QTest::addColumn<bool>("uncompressed");
+    using C = DSConnection::Compression;
+    QTest::newRow("127.0.0.1") << "127.0.0.1" << C::Auto << true;
+    QTest::newRow("127.0.1.1") << "127.0.1.1" << C::Auto << true;
+    QTest::newRow("::1") << "::1" << C::Auto << true;
+    QTest::newRow("localhost") << "LocalHost" << C::Auto << true;
+    QTest::newRow("another machine") << "192.0.2.10" << C::Auto << false;
+    QTest::newRow("a name") << "b2b.vorpa.example" << C::Auto << false;
+    QTest::newRow("loopback, on") << "127.0.0.1" << C::On << false;
+    QTest::newRow("a name, off") << "b2b.vorpa.example" << C::Off << true;
+}
+
+void tst_Compression::clientOnTheServersMachineAsksForNothingCompressed()
+{
+    QFETCH(QString, host);
+    QFETCH(DSConnection::Compression, setting);
+    QFETCH(bool, uncompressed);
+    DSConnection c;
+    c.setHostName(host);
+    c.setCompression(setting);
+    QCOMPARE(c.wantsUncompressed(), uncompressed);
+    QCOMPARE(c.CloneConnection()->wantsUncompressed(), uncompressed);
+}
+
+void tst_Compression::uncompressedGreetingGetsPlainAnswers()
+{
+    // The same large answer, asked for by a version 3 greeting with and without the wish for
+    // nothing compressed: the kind byte of the reply's body tells how it travelled.
+    const DataSet table = searchTable(1500);
+    echo::EchoServer s;
+    s.override(QStringLiteral("KargolarVer"), [&table](const CallParams &) { return CallResult::reader(table); });
+    QVERIFY(s.start());
+    for (const bool uncompressed : {false, true}) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, s.port());
+        QVERIFY(socket.waitForConnected(5000));
+        HelloMessage hello{3, QStringLiteral("VORPA-DEMO")};
+        hello.uncompressed = uncompressed;
+        socket.write(FrameCodec::encode(hello));
+        socket.write(FrameCodec::encode(CallMessage{1, QStringLiteral("TServerMethods1.KargolarVer"), {WireValue::fromInt32(3)}}));
+        FrameBuffer buffer(FrameCodec::DefaultMaxMessageSize);
+        QList<QByteArray> bodies;
+        while (bodies.size() < 2 && socket.waitForReadyRead(5000)) {
+            buffer.append(socket.readAll());
+            while (std::optional<QByteArray> body = buffer.next())
+                bodies.append(*body);
+        }
+        QCOMPARE(bodies.size(), 2);
+        QVERIFY(std::holds_alternative<WelcomeMessage>(FrameCodec::decode(bodies.at(0))));
+        QCOMPARE(FrameCompression::isCompressed(bodies.at(1)), !uncompressed);
+        const Message reply = FrameCodec::decode(FrameCompression::unpack(bodies.at(1), FrameCodec::DefaultMaxMessageSize));
+        QVERIFY(std::holds_alternative<ReplyMessage>(reply));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Compression)
