@@ -59,7 +59,8 @@ def text(s):
 
 def hello(workstation="", user="", password=""):
     """A version 3 greeting: who is calling (a workstation only when no user is given)."""
-    body = struct.pack(">B4sH", 1, b"VRPA", 3) + text(workstation) + text(user) + text(password)
+    # options 1: nothing compressed, which this client could not read (and on loopback gains nothing)
+    body = struct.pack(">B4sH", 1, b"VRPA", 3) + text(workstation) + text(user) + text(password) + b"\x01"
     return struct.pack(">I", len(body)) + body
 
 
