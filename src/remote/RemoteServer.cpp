@@ -311,7 +311,8 @@ protected:
 private:
     static QStringList throttleKeys(const CallerIdentity &claimed)
     {
-        return {QStringLiteral("bilgisayar:") + claimed.workstation,
+        // Trimmed as the store looks it up, so that blanks around it make no new key.
+        return {QStringLiteral("bilgisayar:") + claimed.workstation.trimmed(),
                 QStringLiteral("adres:") + claimed.address.toString()};
     }
 
