@@ -56,6 +56,11 @@ constexpr int kSearchLimit = 2000;
 
 } // namespace
 
+QString ServerMethods1::notYoursText(int carino)
+{
+    return QStringLiteral("Bu cari hesap (%1) için yetkiniz yok.").arg(carino);
+}
+
 void ServerMethods1::refuseRight(const QString &text)
 {
     const vorpa::CallerIdentity *caller = vorpa::currentCaller();
@@ -123,7 +128,7 @@ ServerMethods1::Caller ServerMethods1::requireSession(const TSonucBilgisi *recor
     }
     caller.carino = record->CARINO();
     if (!caller.isStaff() && record->CARINO() != caller.ownCarino)
-        refuseRight(QStringLiteral("Bu cari hesap için yetkiniz yok."));
+        refuseRight(notYoursText(record->CARINO()));
     // Staff work without a customer (0) or for one they may serve.
     if (caller.isStaff() && caller.carino != 0)
         requireRight(caller, caller.carino);
@@ -134,7 +139,7 @@ void ServerMethods1::requireRight(const Caller &caller, int carino) const
 {
     if (!caller.isStaff()) {
         if (carino != caller.ownCarino)
-            refuseRight(QStringLiteral("Bu cari hesap için yetkiniz yok."));
+            refuseRight(notYoursText(carino));
         return;
     }
     QSqlDatabase db = m_store.database();
@@ -143,7 +148,7 @@ void ServerMethods1::requireRight(const Caller &caller, int carino) const
     if (!seller.isValid())
         refuse(QStringLiteral("Cari hesap bulunamadı (%1).").arg(carino));
     if (caller.sellerFilter() != 0 && seller.toInt() != caller.sellerFilter())
-        refuseRight(QStringLiteral("Bu cari hesap için yetkiniz yok."));
+        refuseRight(notYoursText(carino));
 }
 
 ServerMethods1::Caller ServerMethods1::requireStaff(const TSonucBilgisi *record) const

@@ -154,6 +154,8 @@ private:
     /// Refuses what the caller may not do, and writes who asked for what into the server's log
     /// (always, whether or not calls are logged).
     [[noreturn]] static void refuseRight(const QString &text);
+    /// The refusal of a customer outside the caller's rights, naming the customer.
+    static QString notYoursText(int carino);
     void requireCustomer(int carino) const;
     double customerBalance(int carino) const;
     /// The customer of invoice idnosu; refuses when idnosu names no invoice.

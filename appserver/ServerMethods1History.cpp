@@ -99,7 +99,7 @@ BalanceLine balanceLine(QSqlDatabase &db, int carino, int seller, int stokno, in
     if (!q.next() || q.value(0).toInt() != carino)
         refuse(QStringLiteral("Sipariş bakiyesi bulunamadı (%1).").arg(sepetsirano));
     if (seller != 0 && q.value(11).toInt() != seller)
-        refuse(QStringLiteral("Bu cari hesap için yetkiniz yok."));
+        refuse(QStringLiteral("Bu cari hesap (%1) için yetkiniz yok.").arg(q.value(0).toInt()));
     BalanceLine line;
     line.carino = q.value(0).toInt();
     line.stokno = q.value(1).toInt();

@@ -204,7 +204,7 @@ QByteArray ServerMethods1::RaporGetir(int raporno, int bolum, int idno, int cari
         const int customerSeller = m_store.scalar(QStringLiteral("SELECT SATICINO FROM cari WHERE CARINO = ?"),
                                                   {carino}, 0).toInt();
         if (reader.ownSeller != 0 && customerSeller != reader.ownSeller)
-            refuseRight(QStringLiteral("Bu cari hesap için yetkiniz yok."));
+            refuseRight(notYoursText(carino));
     }
     const auto [from, until] = dayRange(tarih1, tarih2);
     const QString fromText = dayText(from);

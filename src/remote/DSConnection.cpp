@@ -27,7 +27,7 @@ namespace vorpa {
 namespace {
 
 const QString GreetingStep = QStringLiteral("el sıkışma");
-// How a server of version 1 refuses a greeting of a later version.
+// How an older server refuses a greeting of a later version.
 const QString OlderServerRefusal = QStringLiteral("Desteklenmeyen protokol sürümü");
 
 // Servers (host:port) that refused a newer greeting, and the newest version each accepted;

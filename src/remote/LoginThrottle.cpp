@@ -27,16 +27,23 @@ std::chrono::milliseconds LoginThrottle::delayAfter(int attempts) const
     return std::chrono::milliseconds(std::min<qint64>(grown, m_policy.maxDelay.count()));
 }
 
-std::optional<std::chrono::milliseconds> LoginThrottle::admit(const QStringList &keys, qint64 nowMs)
+std::optional<std::chrono::milliseconds> LoginThrottle::admit(const QStringList &keys, const QByteArray &proof,
+                                                              qint64 nowMs)
 {
     if (m_entries.size() > kSweepAbove)
         forgetOld(nowMs);
+    for (const QString &key : keys) {
+        const auto it = m_entries.find(key);
+        if (it != m_entries.end() && it->inFlight.isEmpty() && nowMs - it->lastMs >= m_policy.forgetAfter.count())
+            m_entries.erase(it);
+    }
     qint64 checkAt = nowMs;
     for (const QString &key : keys) {
         const auto it = m_entries.constFind(key);
-        if (it == m_entries.constEnd() || nowMs - it->lastMs >= m_policy.forgetAfter.count())
+        // The same proof already being checked tells an attacker nothing new: it joins.
+        if (it == m_entries.constEnd() || it->inFlight.contains(proof))
             continue;
-        const std::chrono::milliseconds spacing = delayAfter(it->attempts);
+        const std::chrono::milliseconds spacing = delayAfter(it->failures + int(it->inFlight.size()));
         if (spacing.count() > 0)
             checkAt = std::max(checkAt, it->checkedMs + spacing.count());
     }
@@ -44,25 +51,32 @@ std::optional<std::chrono::milliseconds> LoginThrottle::admit(const QStringList 
         return std::nullopt;
     for (const QString &key : keys) {
         Entry &entry = m_entries[key];
-        if (nowMs - entry.lastMs >= m_policy.forgetAfter.count())
-            entry = Entry{};
-        ++entry.attempts;
+        ++entry.inFlight[proof];
         entry.lastMs = nowMs;
-        entry.checkedMs = checkAt;
+        entry.checkedMs = std::max(entry.checkedMs, checkAt);
     }
     return std::chrono::milliseconds(checkAt - nowMs);
 }
 
-void LoginThrottle::succeeded(const QStringList &keys)
+void LoginThrottle::finished(const QStringList &keys, const QByteArray &proof, bool succeeded)
 {
-    for (const QString &key : keys)
-        m_entries.remove(key);
+    for (const QString &key : keys) {
+        const auto it = m_entries.find(key);
+        if (it == m_entries.end())
+            continue;
+        const auto attempt = it->inFlight.find(proof);
+        if (attempt != it->inFlight.end() && --attempt.value() <= 0)
+            it->inFlight.erase(attempt);
+        it->failures = succeeded ? 0 : it->failures + 1;
+        if (it->failures == 0 && it->inFlight.isEmpty())
+            m_entries.erase(it);
+    }
 }
 
 void LoginThrottle::forgetOld(qint64 nowMs)
 {
     for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (nowMs - it->lastMs >= m_policy.forgetAfter.count())
+        if (it->inFlight.isEmpty() && nowMs - it->lastMs >= m_policy.forgetAfter.count())
             it = m_entries.erase(it);
         else
             ++it;

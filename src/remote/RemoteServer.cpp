@@ -7,6 +7,7 @@
 #include "ProtocolError.h"
 #include "TlsSupport.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutex>
@@ -48,6 +49,14 @@ struct ServerSettings {
 
 // What a greeting may carry; anything longer is no real caller's.
 constexpr qsizetype kMaxIdentityText = 256;
+
+LoginThrottle::Policy throttlePolicy(const ServerLimits &limits)
+{
+    LoginThrottle::Policy policy;
+    policy.firstDelay = limits.loginFirstDelay;
+    policy.maxDelay = limits.loginMaxDelay;
+    return policy;
+}
 
 // Bytes read from the socket at a time; Qt's own buffer holds no more, so a connection that is
 // not being read leaves the rest in the kernel and the sender is slowed down by TCP itself.
@@ -223,15 +232,19 @@ public:
     void authenticate(quint64 id, CallerIdentity claimed)
     {
         const QStringList keys = throttleKeys(claimed);
-        const auto wait = m_throttle.admit(keys, QDeadlineTimer::current().deadline());
+        // Which password was tried, without keeping it: a client's own connections side by side
+        // carry the same one.
+        const QByteArray proof = QCryptographicHash::hash(
+            (claimed.user + QChar(0) + claimed.password).toUtf8(), QCryptographicHash::Sha256);
+        const auto wait = m_throttle.admit(keys, proof, QDeadlineTimer::current().deadline());
         if (!wait) {
             const auto it = m_connections.find(id);
             if (it != m_connections.end())
                 it->second->refuseGreeting(RemoteServer::tooManyAttemptsText());
             return;
         }
-        auto check = [this, id, keys, claimed = std::move(claimed)] {
-            m_pool.post([this, id, keys, claimed] {
+        auto check = [this, id, keys, proof, claimed = std::move(claimed)] {
+            m_pool.post([this, id, keys, proof, claimed] {
                 CallerIdentity verdict;
                 try {
                     verdict = m_settings.authenticator(claimed);
@@ -243,7 +256,8 @@ public:
                     verdict.password.clear();
                 auto identity = std::make_shared<const CallerIdentity>(std::move(verdict));
                 QMetaObject::invokeMethod(
-                    this, [this, id, keys, identity] { verdictReached(id, keys, identity); }, Qt::QueuedConnection);
+                    this, [this, id, keys, proof, identity] { verdictReached(id, keys, proof, identity); },
+                    Qt::QueuedConnection);
             });
         };
         // The wait runs on this thread's timers: nobody's thread sleeps through it.
@@ -297,14 +311,15 @@ protected:
 private:
     static QStringList throttleKeys(const CallerIdentity &claimed)
     {
-        return {QStringLiteral("bilgisayar:") + claimed.workstation,
+        // Trimmed as the store looks it up, so that blanks around it make no new key.
+        return {QStringLiteral("bilgisayar:") + claimed.workstation.trimmed(),
                 QStringLiteral("adres:") + claimed.address.toString()};
     }
 
-    void verdictReached(quint64 id, const QStringList &keys, const std::shared_ptr<const CallerIdentity> &identity)
+    void verdictReached(quint64 id, const QStringList &keys, const QByteArray &proof,
+                        const std::shared_ptr<const CallerIdentity> &identity)
     {
-        if (identity->verified())
-            m_throttle.succeeded(keys);
+        m_throttle.finished(keys, proof, identity->verified());
         const auto it = m_connections.find(id);
         if (it != m_connections.end())
             it->second->welcome(identity);
@@ -355,7 +370,7 @@ private:
 
     const ServerSettings &m_settings;
     WorkerPool m_pool;
-    LoginThrottle m_throttle{{2, m_settings.limits.loginFirstDelay, m_settings.limits.loginMaxDelay}};
+    LoginThrottle m_throttle{throttlePolicy(m_settings.limits)};
     std::unordered_map<quint64, Connection *> m_connections;
     std::atomic<int> m_count{0};
     quint64 m_nextId = 0;

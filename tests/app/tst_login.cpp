@@ -400,7 +400,7 @@ private slots:
                 proxy.CariEkstreVerVorpa(outside);
                 QFAIL("a customer outside the user's rights was answered");
             } catch (const vorpa::RemoteError &e) {
-                QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Bu cari hesap için yetkiniz yok."));
+                QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Bu cari hesap (%1) için yetkiniz yok.").arg(outside));
             }
         } else {
             proxy.CariEkstreVerVorpa(2);

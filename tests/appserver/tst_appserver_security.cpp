@@ -116,7 +116,7 @@ private slots:
         QTest::addColumn<QString>("password"); // empty keeps the login's
         QTest::addColumn<QString>("refusal");  // empty: allowed
 
-        const QString notYours = QStringLiteral("Bu cari hesap için yetkiniz yok.");
+        const QString notYours = QStringLiteral("Bu cari hesap (2) için yetkiniz yok.");
         QTest::newRow("dealer, own customer") << "DEMO" << -1 << QString() << QString();
         QTest::newRow("dealer, another dealer's customer") << "DEMO" << 2 << QString() << notYours;
         QTest::newRow("other dealer, own customer") << "EGE" << -1 << QString() << QString();
@@ -262,10 +262,11 @@ private slots:
         QTest::addColumn<int>("carino");
         QTest::addColumn<QString>("refusal"); // empty: allowed
 
-        const QString notYours = QStringLiteral("Bu cari hesap için yetkiniz yok.");
+        const QString notYours = QStringLiteral("Bu cari hesap (2) için yetkiniz yok.");
         QTest::newRow("dealer, own customer") << "DEMO" << 1 << QString();
         QTest::newRow("dealer, another dealer's customer") << "DEMO" << 2 << notYours;
-        QTest::newRow("another dealer, the first dealer's customer") << "EGE" << 1 << notYours;
+        QTest::newRow("another dealer, the first dealer's customer")
+            << "EGE" << 1 << QStringLiteral("Bu cari hesap (1) için yetkiniz yok.");
         QTest::newRow("salesperson, own customer") << "SATIS" << 3 << QString();
         QTest::newRow("salesperson, another salesperson's customer") << "SATIS" << 2 << notYours;
         QTest::newRow("manager, any customer") << "MUDUR" << 2 << QString();

@@ -350,7 +350,9 @@ void tst_QuickOrder::aServerThatGoesAwayLeavesConfirmedLinesAndFailsTheRest()
 
     QSignalSpy done(h.window.get(), &QuickOrderWindow::addingFinished);
     h.window->sepeteEkleClick();
-    QTRY_VERIFY_WITH_TIMEOUT(server.basketCalls().size() >= 10, 30000);
+    // The lines go one after another on one connection: once the eleventh has reached the
+    // server, the first ten have been answered (the tenth alone could still be unanswered).
+    QTRY_VERIFY_WITH_TIMEOUT(server.basketCalls().size() >= 11, 30000);
     server.stop();
     QVERIFY(done.count() > 0 || done.wait(60000));
 

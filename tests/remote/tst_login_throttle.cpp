@@ -22,14 +22,16 @@ LoginThrottle::Policy policy()
 
 const QStringList Station = {QStringLiteral("bilgisayar:A"), QStringLiteral("adres:10.0.0.1")};
 
+QByteArray proof(int n) { return QByteArray::number(n); }
+
 } // namespace
 
 class TestLoginThrottle : public QObject {
     Q_OBJECT
 
 private slots:
-    // Attempts one after another, each checked at once when it arrives late enough: the spacing
-    // they must keep grows by doubling from the third attempt and stops at the maximum.
+    // Wrong passwords one after another, each arriving 10 ms after the previous one was checked:
+    // the spacing they must keep grows by doubling from the third and stops at the maximum.
     void spacingGrowsThenStops()
     {
         LoginThrottle t(policy());
@@ -37,31 +39,39 @@ private slots:
         qint64 now = 1000000;
         for (int i = 0; i < spacing.size(); ++i) {
             QCOMPARE(t.delayAfter(i).count(), spacing[i]);
-            // Arriving 10 ms after the previous check, the attempt waits the rest of the spacing.
-            const auto wait = t.admit(Station, now);
+            const auto wait = t.admit(Station, proof(i), now);
             QVERIFY(wait);
             QCOMPARE(wait->count(), qMax<qint64>(0, spacing[i] - (i == 0 ? 0 : 10)));
+            t.finished(Station, proof(i), false);
             now += wait->count() + 10;
         }
+        // The right password: checked after the same spacing, and it clears the count.
+        QCOMPARE(t.admit(Station, proof(99), now)->count(), 990);
+        t.finished(Station, proof(99), true);
+        QCOMPARE(t.admit(Station, proof(1), now + 1000)->count(), 0);
     }
 
-    // Attempts sent side by side queue up one spacing apart instead of being checked together,
-    // and once the queue is longer than the longest wait, newcomers are refused uncounted.
+    // Different passwords sent side by side queue one growing spacing apart, and once the queue
+    // is longer than the longest wait, newcomers are refused uncounted. A client's own
+    // connections opened side by side (one proof) go through together.
     void sideBySideAttemptsQueue()
     {
         LoginThrottle t(policy());
         const qint64 now = 5000000;
         QList<qint64> waits;
         for (int i = 0; i < 7; ++i) {
-            const auto wait = t.admit(Station, now);
+            const auto wait = t.admit(Station, proof(i), now);
             waits << (wait ? wait->count() : -1);
         }
         QCOMPARE(waits, (QList<qint64>{0, 0, 100, 300, 700, 1500, 2500}));
-        QVERIFY(!t.admit(Station, now));
-        QVERIFY(!t.admit(Station, now + 400));
-        // The refused ones were not counted: once the queue has moved on, the next one waits
-        // one more spacing after the last admitted check.
-        QCOMPARE(t.admit(Station, now + 2500)->count(), 1000);
+        QVERIFY(!t.admit(Station, proof(7), now));
+        QVERIFY(!t.admit(Station, proof(8), now + 400));
+        // The refused ones were not counted: the next one waits one spacing after the last.
+        QCOMPARE(t.admit(Station, proof(9), now + 2500)->count(), 1000);
+
+        LoginThrottle own(policy());
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(own.admit(Station, proof(1), now)->count(), 0);
     }
 
     // Keys are separate: another workstation from another address is not slowed, one sharing the
@@ -70,19 +80,27 @@ private slots:
     {
         LoginThrottle t(policy());
         qint64 now = 9000000;
+        int tried = 0;
+        auto failed = [&](const QStringList &keys) {
+            const QByteArray guess = proof(++tried);
+            const auto wait = t.admit(keys, guess, now);
+            t.finished(keys, guess, false);
+            return wait->count();
+        };
         for (int i = 0; i < 4; ++i)
-            t.admit(Station, now);
-        QCOMPARE(t.admit({QStringLiteral("bilgisayar:B"), QStringLiteral("adres:10.0.0.2")}, now)->count(), 0);
-        QVERIFY(t.admit({QStringLiteral("bilgisayar:C"), QStringLiteral("adres:10.0.0.1")}, now)->count() > 0);
+            failed(Station);
+        QCOMPARE(failed({QStringLiteral("bilgisayar:B"), QStringLiteral("adres:10.0.0.2")}), 0);
+        QVERIFY(failed({QStringLiteral("bilgisayar:C"), QStringLiteral("adres:10.0.0.1")}) > 0);
 
-        t.succeeded(Station);
-        QCOMPARE(t.admit({QStringLiteral("bilgisayar:A")}, now)->count(), 0);
+        t.admit(Station, proof(0), now);
+        t.finished(Station, proof(0), true);
+        QCOMPARE(failed({QStringLiteral("bilgisayar:A")}), 0);
 
         for (int i = 0; i < 4; ++i)
-            t.admit({QStringLiteral("bilgisayar:D")}, now);
-        QVERIFY(t.admit({QStringLiteral("bilgisayar:D")}, now)->count() > 0);
-        now += 60000 + 3000;
-        QCOMPARE(t.admit({QStringLiteral("bilgisayar:D")}, now)->count(), 0);
+            failed({QStringLiteral("bilgisayar:D")});
+        QVERIFY(failed({QStringLiteral("bilgisayar:D")}) > 0);
+        now += 60000 + 5000;
+        QCOMPARE(failed({QStringLiteral("bilgisayar:D")}), 0);
     }
 };
 
