@@ -1,5 +1,7 @@
 #include "Schema.h"
 
+#include <QRegularExpression>
+
 namespace vorpa {
 
 namespace {
@@ -134,7 +136,22 @@ const char *const kSqliteSearchIndex[] = {
     "INSERT INTO stok_arama (rowid, ARAMA) SELECT STOKNO, ARAMA FROM stok",
 };
 
+// PostgreSQL's own trigram index over the same text: pg_trgm answers LIKE '%BOSCH%' from a GIN
+// index, with the very match of LIKE, so the search needs no second table kept in step.
+const char *const kPostgresSearchIndex[] = {
+    "CREATE EXTENSION IF NOT EXISTS pg_trgm",
+    "CREATE INDEX IF NOT EXISTS stok_arama ON stok USING gin (ARAMA gin_trgm_ops)",
+};
+
 } // namespace
+
+QStringList postgresSearchIndexStatements()
+{
+    QStringList out;
+    for (const char *sql : kPostgresSearchIndex)
+        out << QString::fromLatin1(sql);
+    return out;
+}
 
 QStringList searchIndexStatements()
 {
@@ -160,11 +177,16 @@ QStringList schemaStatements(bool sqlite)
         sql.replace(QLatin1String("{SERIAL}"),
                     sqlite ? QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT") : QLatin1String("SERIAL PRIMARY KEY"));
         sql.replace(QLatin1String("{BLOB}"), sqlite ? QLatin1String("BLOB") : QLatin1String("BYTEA"));
+        // Texts compare byte by byte, as SQLite compares them, whatever the database's locale: the
+        // lists come in the same order from both.
+        if (!sql.startsWith(QLatin1String("CREATE INDEX")) && !sqlite) {
+            static const QRegularExpression textType(QStringLiteral("\\b(VARCHAR\\(\\d+\\)|TEXT)(?=[ ,)])"));
+            sql.replace(textType, QStringLiteral("\\1 COLLATE \"C\""));
+        }
         out << sql;
     }
     out << stockOrderIndexStatements();
-    if (sqlite)
-        out << searchIndexStatements();
+    out << (sqlite ? searchIndexStatements() : postgresSearchIndexStatements());
     return out;
 }
 

@@ -91,12 +91,8 @@ vorpa::EncodedTable ServerMethods1::SepetVer2(int carino)
         textField("URETICIKODU"), textField("DIGERADI"), textField("DPKOD"), textField("MARKA"), textField("MODEL"),
         textField("ANAGRUP"), textField("OZELKOD"), textField("PKOD"), doubleField("KALAN"),
         doubleField("INDIRIMORANI4"), intField("K")};
-    if (m_store.isSqlite()) {
-        QSqlDatabase db = m_store.database();
-        return vorpa::sqliteQueryToPacket(db, sql, {carino}, fields);
-    }
-    QSqlQuery q = m_store.run(sql, {carino});
-    return vorpa::EncodedTable::fromDataSet(vorpa::queryToDataSet(q, fields));
+    QSqlDatabase db = m_store.database();
+    return vorpa::queryToPacket(db, sql, {carino}, fields);
 }
 
 int ServerMethods1::SepetEkle2(const TSonucBilgisi *bilgim, int carino, int stokno, const QString &barkod,
@@ -264,6 +260,7 @@ bool ServerMethods1::SiparisKaydet(const TSonucBilgisi *BB, int _carino, int _te
     bool stored = false;
     try {
         m_store.write([&](QSqlDatabase &db) {
+            stored = false;
             const int selected = Store::scalar(db, QStringLiteral(
                 "SELECT COUNT(*) FROM sepet WHERE CARINO = ? AND SEC = 1"), {_carino}, 0).toInt();
             if (selected == 0)
@@ -271,8 +268,9 @@ bool ServerMethods1::SiparisKaydet(const TSonucBilgisi *BB, int _carino, int _te
             const QString now = vorpa::dates::nowText();
             QSqlQuery header = Store::run(db, QStringLiteral(
                 "INSERT INTO siparis (CARINO, TARIH, VERENIDNO, TESLIMID, KARGOID, KARGOFIRMANO, DURUM, ACIKLAMA)"
-                " VALUES (?, ?, ?, ?, ?, ?, 2, ?)"), {_carino, now, caller.sirano, _teslim, _kargo, _kargoyeni, _aciklama});
-            const int orderNo = header.lastInsertId().toInt();
+                " VALUES (?, ?, ?, ?, ?, ?, 2, ?) RETURNING IDNO"),
+                {_carino, now, caller.sirano, _teslim, _kargo, _kargoyeni, _aciklama});
+            const int orderNo = Store::returnedId(header);
             QSqlQuery lines = Store::run(db, QStringLiteral(
                 "INSERT INTO siparis_satir (SIPARISNO, CARINO, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, ILKFIYAT,"
                 " INDIRIMORANI1, INDIRIMORANI2, INDIRIMORANI3, INDIRIMORANI4, INDIRIMYAZI, KDV, TUTAR, INDIRIMTUTAR,"
