@@ -8,6 +8,7 @@
 #include "SampleDataBalances.h"
 #include "SampleDataShowcase.h"
 #include "SampleDataHistory.h"
+#include "OrderSql.h"
 #include "Store.h"
 #include "StoreError.h"
 #include "TextRules.h"
@@ -500,12 +501,7 @@ private:
                         Store::bind(line, v, values[v]);
                     Store::exec(line);
                 }
-                Store::run(m_db, QStringLiteral(
-                    "UPDATE siparis SET TUTAR = (SELECT SUM(TUTAR) FROM siparis_satir WHERE SIPARISNO = ?),"
-                    " INDIRIMTUTAR = (SELECT SUM(INDIRIMTUTAR) FROM siparis_satir WHERE SIPARISNO = ?),"
-                    " VERGI = (SELECT SUM(VERGITUTARI) FROM siparis_satir WHERE SIPARISNO = ?),"
-                    " NETTUTAR = (SELECT SUM(NETTUTAR) FROM siparis_satir WHERE SIPARISNO = ?) WHERE IDNO = ?"),
-                    {orderNo, orderNo, orderNo, orderNo, orderNo});
+                vorpa::sql::storeOrderTotals(m_db, orderNo);
             }
         }
     }

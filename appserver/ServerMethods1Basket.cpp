@@ -2,6 +2,7 @@
 
 #include "DateText.h"
 #include "LineAmounts.h"
+#include "OrderSql.h"
 #include "QueryTable.h"
 #include "Store.h"
 #include "StoreError.h"
@@ -284,12 +285,7 @@ bool ServerMethods1::SiparisKaydet(const TSonucBilgisi *BB, int _carino, int _te
             QSqlQuery taken = Store::run(db, QStringLiteral("DELETE FROM sepet WHERE CARINO = ? AND SEC = 1"), {_carino});
             if (taken.numRowsAffected() != selected)
                 throw BasketChanged{};
-            Store::run(db, QStringLiteral(
-                "UPDATE siparis SET TUTAR = (SELECT SUM(TUTAR) FROM siparis_satir WHERE SIPARISNO = ?),"
-                " INDIRIMTUTAR = (SELECT SUM(INDIRIMTUTAR) FROM siparis_satir WHERE SIPARISNO = ?),"
-                " VERGI = (SELECT SUM(VERGITUTARI) FROM siparis_satir WHERE SIPARISNO = ?),"
-                " NETTUTAR = (SELECT SUM(NETTUTAR) FROM siparis_satir WHERE SIPARISNO = ?) WHERE IDNO = ?"),
-                {orderNo, orderNo, orderNo, orderNo, orderNo});
+            vorpa::sql::storeOrderTotals(db, orderNo);
             stored = true;
         });
     } catch (const BasketChanged &) {

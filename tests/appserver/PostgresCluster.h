@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+/// A throwaway PostgreSQL server for one test program (scripts/throwaway-postgres): its data and
+/// its socket in a folder under the test's own temporary folder, no TCP port, stopped and removed
+/// when the object goes. Run as root, the cluster belongs to an unprivileged user.
+class PostgresCluster {
+public:
+    PostgresCluster();
+    ~PostgresCluster();
+    PostgresCluster(const PostgresCluster &) = delete;
+    PostgresCluster &operator=(const PostgresCluster &) = delete;
+
+    /// False when the machine has no PostgreSQL installed (the reason is in error()).
+    bool isRunning() const { return !m_uri.isEmpty(); }
+    QString error() const { return m_error; }
+    /// The libpq URI of the cluster's database "vorpa".
+    QString uri() const { return m_uri; }
+    /// A further empty database on the same server; its URI.
+    QString createDatabase(const QString &name) const;
+
+private:
+    QString m_dir;
+    QString m_uri;
+    QString m_error;
+    int m_port = 0;
+};
