@@ -214,7 +214,7 @@ bool Store::ensureSearchIndex()
         const QStringList statements = postgresSearchIndexStatements();
         write([&](QSqlDatabase &db) {
             for (const QString &sql : statements)
-                run(db, sql);
+                direct(db, sql);
         });
         return false;
     }
