@@ -172,6 +172,11 @@ QSqlDatabase Store::database() const
             throw StoreError(pg::failureText(QStringLiteral("08001"), db.lastError().text().trimmed()).toStdString());
         throw StoreError(errorText(db.lastError()).toStdString());
     }
+    if (isPostgres()) {
+        // Reals go out in their shortest exact form whatever the server is set to, so that every
+        // double comes back to the bit.
+        direct(db, QStringLiteral("SET extra_float_digits = 3"));
+    }
     if (isSqlite()) {
         QSqlQuery pragma(db);
         // WAL lets readers go on while one connection writes; it is a property of the file.
