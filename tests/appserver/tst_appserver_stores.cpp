@@ -138,6 +138,38 @@ private slots:
         QVERIFY2(refusals < a.size() / 3, qPrintable(QStringLiteral("%1 of %2 refused").arg(refusals).arg(a.size())));
     }
 
+    // The --database value: a path is SQLite; a URI is PostgreSQL, but never with its password
+    // (the command line is visible to every user of the machine) and not when malformed.
+    void databaseValue_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<QString>("refusal"); // empty: opens
+        QTest::newRow("file") << dir.filePath(QStringLiteral("other.db")) << false << QString();
+        QTest::newRow("uri") << postgres->uri() << true << QString();
+        QTest::newRow("password in uri") << QStringLiteral("postgresql://vorpa:gizli@127.0.0.1:1/vorpa") << true
+                                         << QStringLiteral("PostgreSQL şifresi adreste verilemez");
+        QTest::newRow("malformed") << QStringLiteral("postgresql://vorpa@[::1/vorpa") << true
+                                   << QStringLiteral("PostgreSQL adresi geçersiz");
+        QTest::newRow("no server") << QStringLiteral("postgresql://vorpa@127.0.0.1:1/vorpa?connect_timeout=2") << true
+                                   << QStringLiteral("Sunucu veritabanına ulaşamıyor");
+    }
+    void databaseValue()
+    {
+        QFETCH(QString, database);
+        QFETCH(bool, postgres);
+        QFETCH(QString, refusal);
+        vorpa::Store store(database);
+        QCOMPARE(store.isPostgres(), postgres);
+        QCOMPARE(store.isSqlite(), !postgres);
+        try {
+            store.database();
+            QVERIFY2(refusal.isEmpty(), "opened");
+        } catch (const vorpa::StoreError &e) {
+            QVERIFY2(!refusal.isEmpty() && QString::fromUtf8(e.what()).startsWith(refusal), e.what());
+        }
+    }
+
 private:
     /// The questions, named, in one order, with the numbers (orders, invoices) taken from the
     /// side's own data: both sides must find the same ones.
