@@ -485,5 +485,6 @@ int main(int argc, char **argv)
     server.stop();
     if (const int failed = largeResult(options.database, dealer.CARINO()))
         return failed;
-    return bothStores(options.database);
+    // A fresh SQLite database beside the PostgreSQL one: both sides start from the same sample data.
+    return bothStores(dir.filePath(QStringLiteral("side-by-side.db")));
 }
