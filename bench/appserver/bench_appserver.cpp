@@ -270,6 +270,9 @@ Figures storeFigures(vorpa::AppServer &server)
         const OrderItem it{item.value(0).toInt(), item.value(1).toString(), item.value(2).toDouble(), item.value(3).toDouble()};
         const int kind = cargo.value(0).toInt();
         const int company = cargo.value(1).toInt();
+        // An unfinished read keeps its snapshot, and the list's write below could not start.
+        item.finish();
+        cargo.finish();
         f.orders = callsPerSecond(port, kOrderClients, 50, [&](TServerMethods1Client &p, const TSonucBilgisi &me) {
             p.SepetEkle2(&me, me.CARINO(), it.stokno, it.code, QString(), 1, it.vat, it.price, 0, me.Sirano(), 0, 0, 0, 0);
             p.SiparisKaydet(&me, me.CARINO(), 1, kind, QString(), me.Sirano(), company);
