@@ -5,6 +5,7 @@
 #include "StoreError.h"
 
 #include <QByteArrayView>
+#include <QHash>
 #include <QSqlDriver>
 #include <QLocale>
 #include <QStringList>
@@ -79,6 +80,42 @@ QByteArray numbered(const QString &sql)
     return out;
 }
 
+/// The statements a connection has prepared, by text: the hot reads are parsed and planned once
+/// per connection instead of at every call. Kept by connection; a connection opened anew at the
+/// same address is told apart by the server's "no such statement" and starts over.
+struct PreparedStatements {
+    QHash<QByteArray, QByteArray> names;
+    int next = 0;
+};
+thread_local QHash<PGconn *, PreparedStatements> preparedByConnection;
+
+// Enough for every hot statement (the search has one text per number of tokens).
+constexpr int kMaxPrepared = 64;
+
+Result run(PGconn *conn, const QByteArray &statement, int count, const char *const *values, const int *lengths,
+           const int *formats)
+{
+    PreparedStatements &kept = preparedByConnection[conn];
+    QByteArray name = kept.names.value(statement);
+    if (name.isEmpty() && kept.names.size() < kMaxPrepared) {
+        const QByteArray fresh = "vorpa_s" + QByteArray::number(++kept.next);
+        Result made(PQprepare(conn, fresh.constData(), statement.constData(), count, nullptr));
+        if (made && PQresultStatus(made.get()) == PGRES_COMMAND_OK) {
+            kept.names.insert(statement, fresh);
+            name = fresh;
+        }
+    }
+    if (!name.isEmpty()) {
+        Result result(PQexecPrepared(conn, name.constData(), count, values, lengths, formats, 0));
+        const char *state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+        if (!state || std::strcmp(state, "26000") != 0)
+            return result;
+        preparedByConnection.remove(conn);
+    }
+    // Not kept (or not preparable, as in a failed transaction): the error, if any, comes from here.
+    return Result(PQexecParams(conn, statement.constData(), count, nullptr, values, lengths, formats, 0));
+}
+
 /// Runs one statement with its values as libpq parameters: numbers and texts in text form,
 /// bytes in binary form. Raises StoreError (StoreConflict for a lost race) on failure.
 Result execute(QSqlDatabase &db, const QString &sql, const QVariantList &values)
@@ -120,8 +157,7 @@ Result execute(QSqlDatabase &db, const QString &sql, const QVariantList &values)
         pointers[size_t(i)] = text.constData();
         lengths[size_t(i)] = int(text.size());
     }
-    Result result(PQexecParams(conn, statement.constData(), count, nullptr, pointers.data(), lengths.data(),
-                               formats.data(), 0));
+    Result result = run(conn, statement, count, pointers.data(), lengths.data(), formats.data());
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
         return result;

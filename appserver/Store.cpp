@@ -176,6 +176,8 @@ QSqlDatabase Store::database() const
         // Reals go out in their shortest exact form whatever the server is set to, so that every
         // double comes back to the bit.
         direct(db, QStringLiteral("SET extra_float_digits = 3"));
+        // "already exists, skipping" and the like are not for the server's log.
+        direct(db, QStringLiteral("SET client_min_messages = warning"));
     }
     if (isSqlite()) {
         QSqlQuery pragma(db);
