@@ -3,7 +3,6 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTcpServer>
 
 namespace {
@@ -42,15 +41,4 @@ PostgresCluster::~PostgresCluster()
 {
     QProcess::execute(script(), {QStringLiteral("stop"), m_dir});
     QDir(m_dir).removeRecursively();
-}
-
-QString PostgresCluster::createDatabase(const QString &name) const
-{
-    QProcess psql;
-    psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), m_uri,
-                                        QStringLiteral("-c"), QStringLiteral("CREATE DATABASE %1").arg(name)});
-    if (!psql.waitForFinished(60000) || psql.exitCode() != 0)
-        return {};
-    QString uri = m_uri;
-    return uri.replace(QRegularExpression(QStringLiteral("/vorpa$")), QStringLiteral("/") + name);
 }

@@ -4,7 +4,8 @@
 
 /// A throwaway PostgreSQL server for one test program (scripts/throwaway-postgres): its data and
 /// its socket in a folder under the test's own temporary folder, no TCP port, stopped and removed
-/// when the object goes. Run as root, the cluster belongs to an unprivileged user.
+/// when the object goes. Run as root, the cluster belongs to an unprivileged user (and moves to a
+/// folder under /tmp when that user cannot enter the test's folder).
 class PostgresCluster {
 public:
     PostgresCluster();
@@ -17,8 +18,6 @@ public:
     QString error() const { return m_error; }
     /// The libpq URI of the cluster's database "vorpa".
     QString uri() const { return m_uri; }
-    /// A further empty database on the same server; its URI.
-    QString createDatabase(const QString &name) const;
 
 private:
     QString m_dir;
