@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <charconv>
 #include <cmath>
@@ -326,7 +327,19 @@ bool isBroken(const QSqlDatabase &db)
     if (!isConnectionHandle(handle))
         return true;
     PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
-    return !conn || PQstatus(conn) == CONNECTION_BAD;
+    if (!conn)
+        return true;
+    // Reads what the server sent while the connection was idle (libpq's socket never blocks): a
+    // server that restarted has closed it, and the connection is found broken before a call
+    // fails on it.
+    // A server stopping sends its last message first; the end of the stream comes with the next
+    // read.
+    for (int read = 0; read < 3 && PQstatus(conn) != CONNECTION_BAD; ++read) {
+        pollfd socket{PQsocket(conn), POLLIN, 0};
+        if (socket.fd < 0 || ::poll(&socket, 1, 0) <= 0 || !PQconsumeInput(conn))
+            break;
+    }
+    return PQstatus(conn) == CONNECTION_BAD;
 }
 
 QString failureText(const QString &sqlState, const QString &detail)

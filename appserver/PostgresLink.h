@@ -19,8 +19,8 @@ bool isUri(const QString &database);
 /// ~/.pgpass or PGPASSWORD instead. Raises StoreError with a Turkish text.
 void configure(QSqlDatabase &db, const QString &uri);
 
-/// True when the connection to the server is gone (a restarted or lost server): the store opens
-/// a new one instead of failing every call on the old.
+/// True when the connection to the server is gone (a restarted or lost server, also one noticed
+/// only now): the store opens a new one instead of failing calls on the old.
 bool isBroken(const QSqlDatabase &db);
 
 /// What the caller is told of a failed statement with this SQLSTATE, as Store::failureText does

@@ -42,3 +42,8 @@ PostgresCluster::~PostgresCluster()
     QProcess::execute(script(), {QStringLiteral("stop"), m_dir});
     QDir(m_dir).removeRecursively();
 }
+
+bool PostgresCluster::restart() const
+{
+    return QProcess::execute(script(), {QStringLiteral("restart"), m_dir}) == 0;
+}

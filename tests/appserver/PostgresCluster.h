@@ -18,6 +18,8 @@ public:
     QString error() const { return m_error; }
     /// The libpq URI of the cluster's database "vorpa".
     QString uri() const { return m_uri; }
+    /// Takes the server down at once (as a crash would) and starts it again; false on failure.
+    bool restart() const;
 
 private:
     QString m_dir;

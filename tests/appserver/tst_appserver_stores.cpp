@@ -170,6 +170,20 @@ private slots:
         }
     }
 
+    // The database server restarts under a running application server (an update, a crash): the
+    // connections it held are gone, and the next calls, reads and writes, go through on new ones
+    // instead of failing.
+    void databaseServerRestart()
+    {
+        ServerMethods1 &m = *pg->methods;
+        const TSonucBilgisi demo = pg->session(QStringLiteral("DEMO"));
+        const QByteArray before = wire(m.SepetVer2(demo.CARINO()));
+        QVERIFY(postgres->restart());
+        QCOMPARE(answer([&] { return m.SepetVer2(demo.CARINO()); }), before);
+        QCOMPARE(answer([&] { return m.SepetHepsiniSil(&demo); }), QByteArray("1"));
+        QCOMPARE(m.SepetVer2(demo.CARINO()).recordCount(), 0);
+    }
+
 private:
     /// The questions, named, in one order, with the numbers (orders, invoices) taken from the
     /// side's own data: both sides must find the same ones.
