@@ -54,7 +54,7 @@ struct ThreadConnections {
 
 thread_local ThreadConnections threadConnections;
 
-// How often a write that lost a race with another server's write is run again before the caller
+// How often a write PostgreSQL rolled back for a deadlock is run again before the caller
 // is told the server is busy; each try waits a little longer, at random, so the two part ways.
 constexpr int kConflictRetries = 12;
 
@@ -268,7 +268,7 @@ void Store::setupOnce(const std::function<void()> &work) const
 void Store::write(const std::function<void(QSqlDatabase &)> &work) const
 {
     if (isPostgres()) {
-        writeSerializable(work);
+        writeOneAtATime(work);
         return;
     }
     QSqlDatabase db = database();
@@ -309,16 +309,21 @@ void Store::write(const std::function<void(QSqlDatabase &)> &work) const
     }
 }
 
-void Store::writeSerializable(const std::function<void(QSqlDatabase &)> &work) const
+void Store::writeOneAtATime(const std::function<void(QSqlDatabase &)> &work) const
 {
-    // Serializable transactions give what SQLite's one writer at a time gives: every outcome is
-    // that of the writes run one after another, whichever server process runs them. The one that
-    // loses a race is rolled back and run again from the start.
+    // One writer at a time, whichever server process it is in, as SQLite has it: every write
+    // transaction first takes the same transaction lock (waiting up to 30 seconds, as SQLite's
+    // writers wait), and each of its statements then reads what the writers before it committed.
+    // Serializable transactions without it made concurrent basket writes of different dealers
+    // fail each other over and over (PostgreSQL locks whole small tables for them). Reads are
+    // not held up. A transaction PostgreSQL still rolls back for a deadlock runs again.
     for (int attempt = 1;; ++attempt) {
         QSqlDatabase db = database();
         try {
-            direct(db, QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE"));
+            direct(db, QStringLiteral("BEGIN"));
             try {
+                direct(db, QStringLiteral("SET LOCAL lock_timeout = '30s'"));
+                direct(db, QStringLiteral("SELECT pg_advisory_xact_lock(7612025)"));
                 work(db);
                 direct(db, QStringLiteral("COMMIT"));
             } catch (...) {

@@ -44,9 +44,9 @@ public:
     void ensureStockOrderIndexes();
 
     /// Runs work inside one write transaction: committed when it returns, rolled back when it
-    /// raises (the exception goes on). Writers wait for each other instead of failing; on
-    /// PostgreSQL a transaction that lost a race with another server's is rolled back and work
-    /// runs again, so work must start from nothing each time.
+    /// raises (the exception goes on). Writers wait for each other instead of failing, also
+    /// those of other server processes on one PostgreSQL database; there a transaction rolled
+    /// back for a deadlock runs work again, so work must start from nothing each time.
     void write(const std::function<void(QSqlDatabase &)> &work) const;
 
     /// Runs work (creating the schema and the sample data) while no other server process does the
@@ -89,7 +89,7 @@ public:
 
 private:
     QString connectionName() const;
-    void writeSerializable(const std::function<void(QSqlDatabase &)> &work) const;
+    void writeOneAtATime(const std::function<void(QSqlDatabase &)> &work) const;
 
     QString m_databaseName;
     QString m_driver;

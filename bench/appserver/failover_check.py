@@ -2,10 +2,12 @@
 """Orders through one address while a server behind it is killed (scripts/cluster-demo --failover-check).
 
 Each client is a dealer of its own and, round after round, empties its basket, puts in one line
-whose quantity marks the round, and sends the order. A call whose connection breaks is sent again
-on a new connection, as the client does. After a while one server process is killed. At the end
-the database is read: every order the server acknowledged holds its line exactly once, and no
-round's line was stored in two orders.
+whose quantity marks the round, and sends the order. After a while one server process is killed.
+A call whose connection broke is taken up on a new connection (HAProxy gives it a living server)
+as a dealer would: the basket is looked at before a line is added again (adding is not
+idempotent), and an order whose answer was lost is sent again (the server stores one order for
+two sends of one basket). At the end the database is read: every round's line is stored in
+exactly one order, acknowledged or not, and every acknowledged order is among them.
 """
 
 import argparse
@@ -43,15 +45,18 @@ def main():
     first_order = int(psql(args.database, "SELECT COALESCE(MAX(IDNO), 0) FROM siparis")[0][0])
 
     acknowledged = {}  # (carino, quantity) -> True
+    rounds = set()  # every (carino, quantity) a client went through
     retries = [0]
     failures = []
     lock = threading.Lock()
 
-    def with_retry(state, op, *params):
+    def with_retry(state, op, *params, already_done=None):
         for attempt in range(20):
             try:
                 if state["c"] is None:
                     state["c"] = Client(args.port, timeout=20)
+                    if attempt > 0 and already_done and already_done(state["c"]):
+                        return 1
                 return state["c"].call(op, *params)
             except ServerFailure:
                 raise
@@ -75,10 +80,14 @@ def main():
             carino, user = f["FCARINO"], f["FSirano"]
             for r in range(args.rounds):
                 quantity = 1000 + r
+                with lock:
+                    rounds.add((carino, quantity))
                 with_retry(state, "SepetHepsiniSil", v_record(rec))
+                in_basket = lambda c, q=quantity: any(
+                    row["MIKTAR"] == q for row in c.call("SepetVer2", v_int(carino)))
                 with_retry(state, "SepetEkle2", v_record(rec), v_int(carino), v_int(stokno), v_str(code), v_str(""),
                            v_double(quantity), v_double(vat), v_double(price), v_double(0), v_int(user), v_int(0),
-                           v_double(0), v_double(0), v_double(0))
+                           v_double(0), v_double(0), v_double(0), already_done=in_basket)
                 if with_retry(state, "SiparisKaydet", v_record(rec), v_int(carino), v_int(int(delivery)),
                               v_int(int(kind)), v_str("failover"), v_int(user), v_int(int(company))):
                     with lock:
@@ -102,7 +111,8 @@ def main():
                 " WHERE o.IDNO > %d GROUP BY o.CARINO, l.MIKTAR" % first_order)
     stored = {(int(c), int(float(q))): int(n) for c, q, n in rows}
     twice = [k for k, n in stored.items() if n > 1]
-    lost = [k for k in acknowledged if stored.get(k, 0) != 1]
+    lost = [k for k in sorted(rounds) if stored.get(k, 0) != 1]
+    strays = [k for k in stored if k not in rounds]
     print("orders acknowledged: %d, stored: %d, calls sent again after a broken connection: %d"
           % (len(acknowledged), sum(stored.values()), retries[0]))
     if failures:
@@ -110,8 +120,11 @@ def main():
     if twice:
         print("stored twice:", twice[:5])
     if lost:
-        print("acknowledged but not stored once:", lost[:5])
-    ok = not twice and not lost and not failures and len(acknowledged) == args.clients * args.rounds
+        print("rounds not stored exactly once:", lost[:5])
+    if strays:
+        print("orders that no round sent:", strays[:5])
+    ok = (not twice and not lost and not strays and not failures and len(rounds) == args.clients * args.rounds
+          and all(stored.get(k) == 1 for k in acknowledged))
     print("FAILOVER CHECK:", "OK" if ok else "FAILED")
     return 0 if ok else 1
 
