@@ -101,9 +101,10 @@ void AdminCommands::addUser(const Arguments &args, Store &store, QTextStream &ou
         if (Store::scalar(db, QStringLiteral("SELECT 1 FROM kullanici WHERE ADI = ?"), {name}).isValid())
             refuse(QStringLiteral("Bu kullanıcı adı zaten var: %1").arg(name));
         QSqlQuery insert = Store::run(db, QStringLiteral(
-            "INSERT INTO kullanici (ADI, SIFRE, CARINO, AKTIF, MAIL, MUSTERITIPI, SATICINO) VALUES (?, ?, ?, 1, '', ?, 0)"),
+            "INSERT INTO kullanici (ADI, SIFRE, CARINO, AKTIF, MAIL, MUSTERITIPI, SATICINO) VALUES (?, ?, ?, 1, '', ?, 0)"
+            " RETURNING SIRANO"),
             {name, stored, staff ? 0 : customer, role});
-        userNo = insert.lastInsertId().toInt();
+        userNo = Store::returnedId(insert);
     });
     out << QStringLiteral("Kullanıcı eklendi: %1 (no %2, rol %3)").arg(name).arg(userNo).arg(role) << Qt::endl;
 }

@@ -110,21 +110,26 @@ AppServer::~AppServer()
 
 bool AppServer::prepareStore()
 {
-    restrictToOwner(m_store->databaseName());
-    if (m_store->hasSchema()) {
-        m_store->ensureSearchIndex();
-        m_store->ensureStockOrderIndexes();
-        if (const int converted = passwords::hashClearPasswords(*m_store); converted > 0)
-            std::fputs(QStringLiteral("%1 kullanıcının açık saklanan şifresi özetiyle değiştirildi.\n")
-                           .arg(converted)
-                           .toUtf8()
-                           .constData(),
-                       stderr);
-        return false;
-    }
-    m_store->createSchema();
-    SampleData::generate(*m_store, {m_options.seed, m_options.catalogueSize});
-    return true;
+    if (m_store->isSqlite())
+        restrictToOwner(m_store->databaseName());
+    bool created = false;
+    m_store->setupOnce([&] {
+        if (m_store->hasSchema()) {
+            m_store->ensureSearchIndex();
+            m_store->ensureStockOrderIndexes();
+            if (const int converted = passwords::hashClearPasswords(*m_store); converted > 0)
+                std::fputs(QStringLiteral("%1 kullanıcının açık saklanan şifresi özetiyle değiştirildi.\n")
+                               .arg(converted)
+                               .toUtf8()
+                               .constData(),
+                           stderr);
+            return;
+        }
+        m_store->createSchema();
+        SampleData::generate(*m_store, {m_options.seed, m_options.catalogueSize});
+        created = true;
+    });
+    return created;
 }
 
 bool AppServer::start(QString *error)

@@ -1,6 +1,7 @@
 #include "QueryTable.h"
 
 #include "DateText.h"
+#include "PostgresLink.h"
 #include "Store.h"
 #include "StoreError.h"
 
@@ -198,6 +199,8 @@ DataSet sqliteQueryToDataSet(QSqlDatabase &db, const QString &sql, const QVarian
 
 QVariantList firstRow(QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
+    if (db.driverName() == QLatin1String("QPSQL"))
+        return pg::firstRow(db, sql, values);
     QVariantList out;
     if (db.driverName() != QLatin1String("QSQLITE")) {
         QSqlQuery query = Store::run(db, sql, values);
@@ -289,6 +292,17 @@ EncodedTable sqliteQueryToPacket(QSqlDatabase &db, const QString &sql, const QVa
     }
     statement.expectDone(rc);
     return table;
+}
+
+EncodedTable queryToPacket(QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                           const QList<FieldDef> &fields)
+{
+    if (db.driverName() == QLatin1String("QSQLITE"))
+        return sqliteQueryToPacket(db, sql, values, fields);
+    if (db.driverName() == QLatin1String("QPSQL"))
+        return pg::queryToPacket(db, sql, values, fields);
+    QSqlQuery query = Store::run(db, sql, values);
+    return EncodedTable::fromDataSet(queryToDataSet(query, fields));
 }
 
 } // namespace vorpa

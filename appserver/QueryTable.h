@@ -27,10 +27,15 @@ DataSet sqliteQueryToDataSet(QSqlDatabase &db, const QString &sql, const QVarian
 EncodedTable sqliteQueryToPacket(QSqlDatabase &db, const QString &sql, const QVariantList &values,
                                  const QList<FieldDef> &fields);
 
+/// The rows of a query in their wire form by the fastest way the connection's engine has: straight
+/// from SQLite's statement or from libpq's result, the generic copy otherwise.
+EncodedTable queryToPacket(QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                           const QList<FieldDef> &fields);
+
 /// The first row of a query as values (integers as qlonglong, reals as double, texts as QString,
 /// blobs as QByteArray, null as an invalid QVariant), or an empty list when there is none: for
 /// the lookups every call makes (the session, the customer), through the connection's kept
-/// statement on SQLite.
+/// statement on SQLite, through libpq on PostgreSQL.
 QVariantList firstRow(QSqlDatabase &db, const QString &sql, const QVariantList &values);
 
 /// Shorthands for column declarations.

@@ -9,6 +9,7 @@
 #include "SampleDataBalances.h"
 #include "SampleDataShowcase.h"
 #include "SampleDataHistory.h"
+#include "OrderSql.h"
 #include "Store.h"
 #include "StoreError.h"
 #include "TextRules.h"
@@ -458,7 +459,8 @@ private:
     {
         QSqlQuery header = Store::prepare(m_db, QStringLiteral(
             "INSERT INTO siparis (CARINO, TARIH, VERENIDNO, TESLIMID, KARGOID, KARGOFIRMANO, DURUM, ACIKLAMA, ALANNOTU,"
-            " SATICINOTU, TUTAR, INDIRIMTUTAR, VERGI, NETTUTAR) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0)"));
+            " SATICINOTU, TUTAR, INDIRIMTUTAR, VERGI, NETTUTAR) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0)"
+            " RETURNING IDNO"));
         QSqlQuery line = Store::prepare(m_db, QStringLiteral(
             "INSERT INTO siparis_satir (SIPARISNO, CARINO, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, ILKFIYAT,"
             " INDIRIMORANI1, INDIRIMORANI2, INDIRIMORANI3, INDIRIMORANI4, INDIRIMYAZI, KDV, TUTAR, INDIRIMTUTAR,"
@@ -479,7 +481,7 @@ private:
                 for (int v = 0; v < h.size(); ++v)
                     Store::bind(header, v, h[v]);
                 Store::exec(header);
-                const int orderNo = header.lastInsertId().toInt();
+                const int orderNo = Store::returnedId(header);
                 const int count = between(1, 4);
                 for (int i = 0; i < count; ++i) {
                     const int stock = randomStock();
@@ -500,12 +502,7 @@ private:
                         Store::bind(line, v, values[v]);
                     Store::exec(line);
                 }
-                Store::run(m_db, QStringLiteral(
-                    "UPDATE siparis SET TUTAR = (SELECT SUM(TUTAR) FROM siparis_satir WHERE SIPARISNO = ?),"
-                    " INDIRIMTUTAR = (SELECT SUM(INDIRIMTUTAR) FROM siparis_satir WHERE SIPARISNO = ?),"
-                    " VERGI = (SELECT SUM(VERGITUTARI) FROM siparis_satir WHERE SIPARISNO = ?),"
-                    " NETTUTAR = (SELECT SUM(NETTUTAR) FROM siparis_satir WHERE SIPARISNO = ?) WHERE IDNO = ?"),
-                    {orderNo, orderNo, orderNo, orderNo, orderNo});
+                vorpa::sql::storeOrderTotals(m_db, orderNo);
             }
         }
     }
@@ -514,7 +511,7 @@ private:
     {
         QSqlQuery entry = Store::prepare(m_db, QStringLiteral(
             "INSERT INTO cari_hareket (CARINO, TARIH, VADETARIHI, TURADI, EVRAK, BORC, ALACAK, GENELACIKLAMA, SATICINO)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING IDNO"));
         QSqlQuery invoiceLine = Store::prepare(m_db, QStringLiteral(
             "INSERT INTO fatura_satir (FATURANO, STOKNO, MIKTAR, BIRIMFIYAT, INDIRIM1, INDIRIM2, KDV, TUTAR, TOPLAMINDIRIM,"
             " NETBIRIMFIYAT, NETTUTAR, VERGI, SATIRACIKLAMA, IRSALIYENO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -538,7 +535,7 @@ private:
                 Store::bind(entry, 7, note);
                 Store::bind(entry, 8, d.seller);
                 Store::exec(entry);
-                return entry.lastInsertId().toInt();
+                return Store::returnedId(entry);
             };
             auto invoice = [&](int daysAgo, const QString &kind, bool refund) {
                 const int no = add(daysAgo, kind, 0, 0, QString());

@@ -1,6 +1,7 @@
 #include "SampleDataBalances.h"
 
 #include "LineAmounts.h"
+#include "OrderSql.h"
 #include "Store.h"
 
 #include <QSqlQuery>
@@ -18,12 +19,7 @@ constexpr int kDemoCustomer = 1;
 
 void updateOrderTotals(QSqlDatabase &db, int order)
 {
-    Store::run(db, QStringLiteral(
-        "UPDATE siparis SET TUTAR = (SELECT SUM(TUTAR) FROM siparis_satir WHERE SIPARISNO = ?),"
-        " INDIRIMTUTAR = (SELECT SUM(INDIRIMTUTAR) FROM siparis_satir WHERE SIPARISNO = ?),"
-        " VERGI = (SELECT SUM(VERGITUTARI) FROM siparis_satir WHERE SIPARISNO = ?),"
-        " NETTUTAR = (SELECT SUM(NETTUTAR) FROM siparis_satir WHERE SIPARISNO = ?) WHERE IDNO = ?"),
-        {order, order, order, order, order});
+    vorpa::sql::storeOrderTotals(db, order);
 }
 
 // The sales manager lowered the price of the first two open lines of the first dealers by a

@@ -67,9 +67,9 @@ private:
     {
         QSqlQuery q = Store::run(m_db, QStringLiteral(
             "INSERT INTO cari_hareket (CARINO, TARIH, VADETARIHI, TURADI, EVRAK, BORC, ALACAK, GENELACIKLAMA, SATICINO)"
-            " VALUES (?, ?, ?, ?, '', ?, ?, ?, (SELECT SATICINO FROM cari WHERE CARINO = ?))"),
+            " VALUES (?, ?, ?, ?, '', ?, ?, ?, (SELECT SATICINO FROM cari WHERE CARINO = ?)) RETURNING IDNO"),
             {carino, when, when, kind, debit, credit, note, carino});
-        const int no = q.lastInsertId().toInt();
+        const int no = Store::returnedId(q);
         Store::run(m_db, QStringLiteral("UPDATE cari_hareket SET EVRAK = ? WHERE IDNO = ?"),
                    {QStringLiteral("VRP%1").arg(2025000 + no, 7, 10, QLatin1Char('0')), no});
         return no;

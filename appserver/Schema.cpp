@@ -1,5 +1,7 @@
 #include "Schema.h"
 
+#include <QRegularExpression>
+
 namespace vorpa {
 
 namespace {
@@ -21,7 +23,7 @@ const char *const kTables[] = {
     " INDIRIM DOUBLE PRECISION NOT NULL DEFAULT 0, VADE INTEGER NOT NULL DEFAULT 30,"
     " VADEKONTROLGUN INTEGER NOT NULL DEFAULT 0, VADEKONTROLAY INTEGER NOT NULL DEFAULT 0,"
     " SATICINO INTEGER NOT NULL DEFAULT 0, ARAMA VARCHAR(300) NOT NULL DEFAULT '')",
-    "CREATE TABLE kullanici (SIRANO {SERIAL}, ADI VARCHAR(40) NOT NULL UNIQUE, SIFRE VARCHAR(40) NOT NULL,"
+    "CREATE TABLE kullanici (SIRANO {SERIAL}, ADI VARCHAR(40) NOT NULL UNIQUE, SIFRE VARCHAR(128) NOT NULL,"
     " CARINO INTEGER NOT NULL DEFAULT 0, AKTIF INTEGER NOT NULL DEFAULT 1, MAIL VARCHAR(80) NOT NULL DEFAULT '',"
     " MUSTERITIPI INTEGER NOT NULL DEFAULT 0, SATICINO INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE istasyon (BILGISAYARID VARCHAR(120) PRIMARY KEY, KULLANICINO INTEGER NOT NULL,"
@@ -134,7 +136,22 @@ const char *const kSqliteSearchIndex[] = {
     "INSERT INTO stok_arama (rowid, ARAMA) SELECT STOKNO, ARAMA FROM stok",
 };
 
+// PostgreSQL's own trigram index over the same text: pg_trgm answers LIKE '%BOSCH%' from a GIN
+// index, with the very match of LIKE, so the search needs no second table kept in step.
+const char *const kPostgresSearchIndex[] = {
+    "CREATE EXTENSION IF NOT EXISTS pg_trgm",
+    "CREATE INDEX IF NOT EXISTS stok_arama ON stok USING gin (ARAMA gin_trgm_ops)",
+};
+
 } // namespace
+
+QStringList postgresSearchIndexStatements()
+{
+    QStringList out;
+    for (const char *sql : kPostgresSearchIndex)
+        out << QString::fromLatin1(sql);
+    return out;
+}
 
 QStringList searchIndexStatements()
 {
@@ -160,11 +177,16 @@ QStringList schemaStatements(bool sqlite)
         sql.replace(QLatin1String("{SERIAL}"),
                     sqlite ? QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT") : QLatin1String("SERIAL PRIMARY KEY"));
         sql.replace(QLatin1String("{BLOB}"), sqlite ? QLatin1String("BLOB") : QLatin1String("BYTEA"));
+        // Texts compare byte by byte, as SQLite compares them, whatever the database's locale: the
+        // lists come in the same order from both.
+        if (!sql.startsWith(QLatin1String("CREATE INDEX")) && !sqlite) {
+            static const QRegularExpression textType(QStringLiteral("\\b(VARCHAR\\(\\d+\\)|TEXT)(?=[ ,)])"));
+            sql.replace(textType, QStringLiteral("\\1 COLLATE \"C\""));
+        }
         out << sql;
     }
     out << stockOrderIndexStatements();
-    if (sqlite)
-        out << searchIndexStatements();
+    out << (sqlite ? searchIndexStatements() : postgresSearchIndexStatements());
     return out;
 }
 

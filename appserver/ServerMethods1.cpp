@@ -229,13 +229,8 @@ QString ServerMethods1::stockSql(const QString &where, int limit)
 
 vorpa::EncodedTable ServerMethods1::stockQuery(const QString &where, const QVariantList &values, int limit) const
 {
-    const QString sql = stockSql(where, limit);
-    if (m_store.isSqlite()) {
-        QSqlDatabase db = m_store.database();
-        return vorpa::sqliteQueryToPacket(db, sql, values, kStockFields);
-    }
-    QSqlQuery query = m_store.run(sql, values);
-    return vorpa::EncodedTable::fromDataSet(vorpa::queryToDataSet(query, kStockFields));
+    QSqlDatabase db = m_store.database();
+    return vorpa::queryToPacket(db, stockSql(where, limit), values, kStockFields);
 }
 
 // --- Connections -------------------------------------------------------------------------------
@@ -319,6 +314,7 @@ vorpa::EncodedTable ServerMethods1::VorpaStokAraGetir(const QString &kod, const 
         refuse(QStringLiteral("Arama metni çok uzun (en çok 200 karakter)."));
     // Tokens of three letters or more are looked up in the trigram index; shorter ones give it
     // nothing to look up and are matched on the rows it leaves (or on the catalogue alone).
+    // PostgreSQL's trigram index serves LIKE itself.
     QStringList indexed;
     QStringList conditions;
     QVariantList indexedValues;

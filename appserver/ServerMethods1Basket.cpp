@@ -2,6 +2,7 @@
 
 #include "DateText.h"
 #include "LineAmounts.h"
+#include "OrderSql.h"
 #include "QueryTable.h"
 #include "Store.h"
 #include "StoreError.h"
@@ -91,12 +92,8 @@ vorpa::EncodedTable ServerMethods1::SepetVer2(int carino)
         textField("URETICIKODU"), textField("DIGERADI"), textField("DPKOD"), textField("MARKA"), textField("MODEL"),
         textField("ANAGRUP"), textField("OZELKOD"), textField("PKOD"), doubleField("KALAN"),
         doubleField("INDIRIMORANI4"), intField("K")};
-    if (m_store.isSqlite()) {
-        QSqlDatabase db = m_store.database();
-        return vorpa::sqliteQueryToPacket(db, sql, {carino}, fields);
-    }
-    QSqlQuery q = m_store.run(sql, {carino});
-    return vorpa::EncodedTable::fromDataSet(vorpa::queryToDataSet(q, fields));
+    QSqlDatabase db = m_store.database();
+    return vorpa::queryToPacket(db, sql, {carino}, fields);
 }
 
 int ServerMethods1::SepetEkle2(const TSonucBilgisi *bilgim, int carino, int stokno, const QString &barkod,
@@ -268,6 +265,7 @@ bool ServerMethods1::SiparisKaydet(const TSonucBilgisi *BB, int _carino, int _te
     bool stored = false;
     try {
         m_store.write([&](QSqlDatabase &db) {
+            stored = false;
             const int selected = Store::scalar(db, QStringLiteral(
                 "SELECT COUNT(*) FROM sepet WHERE CARINO = ? AND SEC = 1"), {_carino}, 0).toInt();
             if (selected == 0)
@@ -275,8 +273,9 @@ bool ServerMethods1::SiparisKaydet(const TSonucBilgisi *BB, int _carino, int _te
             const QString now = vorpa::dates::nowText();
             QSqlQuery header = Store::run(db, QStringLiteral(
                 "INSERT INTO siparis (CARINO, TARIH, VERENIDNO, TESLIMID, KARGOID, KARGOFIRMANO, DURUM, ACIKLAMA)"
-                " VALUES (?, ?, ?, ?, ?, ?, 2, ?)"), {_carino, now, caller.sirano, _teslim, _kargo, _kargoyeni, _aciklama});
-            const int orderNo = header.lastInsertId().toInt();
+                " VALUES (?, ?, ?, ?, ?, ?, 2, ?) RETURNING IDNO"),
+                {_carino, now, caller.sirano, _teslim, _kargo, _kargoyeni, _aciklama});
+            const int orderNo = Store::returnedId(header);
             QSqlQuery lines = Store::run(db, QStringLiteral(
                 "INSERT INTO siparis_satir (SIPARISNO, CARINO, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, ILKFIYAT,"
                 " INDIRIMORANI1, INDIRIMORANI2, INDIRIMORANI3, INDIRIMORANI4, INDIRIMYAZI, KDV, TUTAR, INDIRIMTUTAR,"
@@ -290,12 +289,7 @@ bool ServerMethods1::SiparisKaydet(const TSonucBilgisi *BB, int _carino, int _te
             QSqlQuery taken = Store::run(db, QStringLiteral("DELETE FROM sepet WHERE CARINO = ? AND SEC = 1"), {_carino});
             if (taken.numRowsAffected() != selected)
                 throw BasketChanged{};
-            Store::run(db, QStringLiteral(
-                "UPDATE siparis SET TUTAR = (SELECT SUM(TUTAR) FROM siparis_satir WHERE SIPARISNO = ?),"
-                " INDIRIMTUTAR = (SELECT SUM(INDIRIMTUTAR) FROM siparis_satir WHERE SIPARISNO = ?),"
-                " VERGI = (SELECT SUM(VERGITUTARI) FROM siparis_satir WHERE SIPARISNO = ?),"
-                " NETTUTAR = (SELECT SUM(NETTUTAR) FROM siparis_satir WHERE SIPARISNO = ?) WHERE IDNO = ?"),
-                {orderNo, orderNo, orderNo, orderNo, orderNo});
+            vorpa::sql::storeOrderTotals(db, orderNo);
             stored = true;
         });
     } catch (const BasketChanged &) {

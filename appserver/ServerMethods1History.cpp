@@ -79,12 +79,7 @@ void storeOrderLine(QSqlDatabase &db, int lineNo, const BalanceLine &line, doubl
          vorpa::text::discountText(line.rates[0], line.rates[1], line.rates[2], line.rates[3]), a.tutar,
          a.indirimTutar, a.vergiTutari, a.netBirimFiyat, a.netTutar, lineNo});
     const QVariant order = Store::scalar(db, QStringLiteral("SELECT SIPARISNO FROM siparis_satir WHERE SIRANO = ?"), {lineNo});
-    Store::run(db, QStringLiteral(
-        "UPDATE siparis SET TUTAR = (SELECT SUM(TUTAR) FROM siparis_satir WHERE SIPARISNO = ?),"
-        " INDIRIMTUTAR = (SELECT SUM(INDIRIMTUTAR) FROM siparis_satir WHERE SIPARISNO = ?),"
-        " VERGI = (SELECT SUM(VERGITUTARI) FROM siparis_satir WHERE SIPARISNO = ?),"
-        " NETTUTAR = (SELECT SUM(NETTUTAR) FROM siparis_satir WHERE SIPARISNO = ?) WHERE IDNO = ?"),
-        {order, order, order, order, order});
+    vorpa::sql::storeOrderTotals(db, order);
 }
 
 /// Finds the balance line named by its keys and checks that they agree with each other and with

@@ -1,6 +1,7 @@
 #include "Store.h"
 
 #include "LogText.h"
+#include "PostgresLink.h"
 #include "Schema.h"
 #include "StoreError.h"
 
@@ -10,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -52,8 +54,19 @@ struct ThreadConnections {
 
 thread_local ThreadConnections threadConnections;
 
-QString errorText(const QSqlError &error)
+// How often a write PostgreSQL rolled back for a deadlock is run again before the caller
+// is told the server is busy; each try waits a little longer, at random, so the two part ways.
+constexpr int kConflictRetries = 12;
+
+bool isPostgresDriver(const QSqlDriver *driver)
 {
+    return driver && driver->dbmsType() == QSqlDriver::PostgreSQL;
+}
+
+QString errorText(const QSqlError &error, const QSqlDriver *driver = nullptr)
+{
+    if (isPostgresDriver(driver))
+        return pg::failureText(error.nativeErrorCode(), error.text().trimmed());
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
     return Store::failureText(ok ? code : SQLITE_ERROR, error.text().trimmed());
@@ -106,7 +119,7 @@ const FailureKind *failureKind(int primaryCode)
 
 Store::Store(const QString &databaseName, const QString &driver)
     : m_databaseName(databaseName)
-    , m_driver(driver)
+    , m_driver(!driver.isEmpty() ? driver : pg::isUri(databaseName) ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"))
     , m_prefix(QStringLiteral("vorpa-store-%1-").arg(nextStoreId.fetchAndAddRelaxed(1)))
 {
 }
@@ -137,8 +150,10 @@ QSqlDatabase Store::database() const
     const QString name = connectionName();
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen())
+        // A PostgreSQL server restarted or lost under an open connection: a new one is opened.
+        if (db.isOpen() && !(isPostgres() && pg::isBroken(db)))
             return db;
+        db.close();
     }
     // Statements kept for a connection that is no longer open cannot be used again.
     threadConnections.forget(name);
@@ -146,11 +161,24 @@ QSqlDatabase Store::database() const
                                                    : QSqlDatabase::addDatabase(m_driver, name);
     if (!threadConnections.names.contains(name))
         threadConnections.names << name;
-    db.setDatabaseName(m_databaseName);
+    if (isPostgres())
+        pg::configure(db, m_databaseName);
+    else
+        db.setDatabaseName(m_databaseName);
     if (isSqlite())
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
-    if (!db.open())
+    if (!db.open()) {
+        if (isPostgres())
+            throw StoreError(pg::failureText(QStringLiteral("08001"), db.lastError().text().trimmed()).toStdString());
         throw StoreError(errorText(db.lastError()).toStdString());
+    }
+    if (isPostgres()) {
+        // Reals go out in their shortest exact form whatever the server is set to, so that every
+        // double comes back to the bit.
+        direct(db, QStringLiteral("SET extra_float_digits = 3"));
+        // "already exists, skipping" and the like are not for the server's log.
+        direct(db, QStringLiteral("SET client_min_messages = warning"));
+    }
     if (isSqlite()) {
         QSqlQuery pragma(db);
         // WAL lets readers go on while one connection writes; it is a property of the file.
@@ -183,18 +211,26 @@ void Store::createSchema()
     const QStringList statements = schemaStatements(isSqlite());
     write([&](QSqlDatabase &db) {
         for (const QString &sql : statements)
-            run(db, sql);
+            direct(db, sql);
     });
 }
 
 bool Store::ensureSearchIndex()
 {
+    if (isPostgres()) {
+        const QStringList statements = postgresSearchIndexStatements();
+        write([&](QSqlDatabase &db) {
+            for (const QString &sql : statements)
+                direct(db, sql);
+        });
+        return false;
+    }
     if (!isSqlite() || database().tables().contains(QLatin1String(kSearchIndexTable)))
         return false;
     const QStringList statements = searchIndexStatements();
     write([&](QSqlDatabase &db) {
         for (const QString &sql : statements)
-            run(db, sql);
+            direct(db, sql);
     });
     return true;
 }
@@ -204,12 +240,37 @@ void Store::ensureStockOrderIndexes()
     const QStringList statements = stockOrderIndexStatements();
     write([&](QSqlDatabase &db) {
         for (const QString &sql : statements)
-            run(db, sql);
+            direct(db, sql);
     });
+}
+
+void Store::setupOnce(const std::function<void()> &work) const
+{
+    if (!isPostgres()) {
+        work();
+        return;
+    }
+    // Several servers started at once on a new database: one creates it, the others wait and then
+    // find it made.
+    static const QString key = QStringLiteral("7612024");
+    QSqlDatabase db = database();
+    direct(db, QStringLiteral("SELECT pg_advisory_lock(%1)").arg(key));
+    try {
+        work();
+    } catch (...) {
+        QSqlQuery unlock(db);
+        unlock.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(key));
+        throw;
+    }
+    direct(db, QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(key));
 }
 
 void Store::write(const std::function<void(QSqlDatabase &)> &work) const
 {
+    if (isPostgres()) {
+        writeOneAtATime(work);
+        return;
+    }
     QSqlDatabase db = database();
     // An immediate transaction takes the write lock at once, so two writers queue on the busy
     // time-out instead of one failing when it upgrades a read lock.
@@ -245,6 +306,37 @@ void Store::write(const std::function<void(QSqlDatabase &)> &work) const
         }
     } else if (!db.commit()) {
         throw StoreError(errorText(db.lastError()).toStdString());
+    }
+}
+
+void Store::writeOneAtATime(const std::function<void(QSqlDatabase &)> &work) const
+{
+    // One writer at a time, whichever server process it is in, as SQLite has it: every write
+    // transaction first takes the same transaction lock (waiting up to 30 seconds, as SQLite's
+    // writers wait), and each of its statements then reads what the writers before it committed.
+    // Serializable transactions without it made concurrent basket writes of different dealers
+    // fail each other over and over (PostgreSQL locks whole small tables for them). Reads are
+    // not held up. A transaction PostgreSQL still rolls back for a deadlock runs again.
+    for (int attempt = 1;; ++attempt) {
+        QSqlDatabase db = database();
+        try {
+            direct(db, QStringLiteral("BEGIN"));
+            try {
+                direct(db, QStringLiteral("SET LOCAL lock_timeout = '30s'"));
+                direct(db, QStringLiteral("SELECT pg_advisory_xact_lock(7612025)"));
+                work(db);
+                direct(db, QStringLiteral("COMMIT"));
+            } catch (...) {
+                QSqlQuery rollback(db);
+                rollback.exec(QStringLiteral("ROLLBACK"));
+                throw;
+            }
+            return;
+        } catch (const StoreConflict &conflict) {
+            if (attempt >= kConflictRetries)
+                throw StoreError(pg::failureText(QStringLiteral("40001"), QString::fromUtf8(conflict.what())).toStdString());
+            QThread::usleep(QRandomGenerator::global()->bounded(1000u, 1000u + 4000u * unsigned(attempt)));
+        }
     }
 }
 
@@ -313,9 +405,11 @@ void Store::releaseStatement(QSqlDatabase &db, const QByteArray &sql, sqlite3_st
 QSqlQuery Store::prepare(QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery query(db);
-    query.setForwardOnly(true);
+    // On PostgreSQL a forward-only query leaves its rows pending on the connection until read to
+    // the end; read whole, the connection is free at once for the statements libpq runs on it.
+    query.setForwardOnly(!isPostgresDriver(db.driver()));
     if (!query.prepare(sql))
-        throw StoreError(errorText(query.lastError()).toStdString());
+        throw StoreError(errorText(query.lastError(), db.driver()).toStdString());
     return query;
 }
 
@@ -329,8 +423,35 @@ void Store::bind(QSqlQuery &query, int position, const QVariant &value)
 
 void Store::exec(QSqlQuery &query)
 {
-    if (!query.exec())
-        throw StoreError(errorText(query.lastError()).toStdString());
+    if (query.exec())
+        return;
+    const QSqlError error = query.lastError();
+    if (isPostgresDriver(query.driver()) && pg::isConflict(error.nativeErrorCode()))
+        throw StoreConflict(error.text().trimmed().toStdString());
+    throw StoreError(errorText(error, query.driver()).toStdString());
+}
+
+void Store::direct(QSqlDatabase &db, const QString &sql)
+{
+    // Transaction control cannot be prepared on PostgreSQL.
+    QSqlQuery query(db);
+    if (query.exec(sql))
+        return;
+    const QSqlError error = query.lastError();
+    if (isPostgresDriver(db.driver()) && pg::isConflict(error.nativeErrorCode()))
+        throw StoreConflict(error.text().trimmed().toStdString());
+    throw StoreError(errorText(error, db.driver()).toStdString());
+}
+
+int Store::returnedId(QSqlQuery &query)
+{
+    if (!query.next())
+        throw StoreError("Veritabanı hatası: eklenen kaydın numarası alınamadı.");
+    const int id = query.value(0).toInt();
+    // The rest of the statement's rows are read so that a kept statement is done with.
+    while (query.next()) {
+    }
+    return id;
 }
 
 QSqlQuery Store::run(QSqlDatabase &db, const QString &sql, const QVariantList &values)

@@ -17,14 +17,16 @@ namespace vorpa {
 /// threads), creates the schema, and runs every change inside one transaction.
 class Store {
 public:
-    /// driver: a QtSql driver name; QSQLITE (databaseName = file) is the one in use.
-    explicit Store(const QString &databaseName, const QString &driver = QStringLiteral("QSQLITE"));
+    /// databaseName: a SQLite file, or a libpq URI (postgresql://USER@HOST:PORT/DBNAME) for a
+    /// PostgreSQL server; driver: a QtSql driver name, chosen from databaseName when empty.
+    explicit Store(const QString &databaseName, const QString &driver = QString());
     ~Store();
     Store(const Store &) = delete;
     Store &operator=(const Store &) = delete;
 
     const QString &databaseName() const { return m_databaseName; }
     bool isSqlite() const { return m_driver == QLatin1String("QSQLITE"); }
+    bool isPostgres() const { return m_driver == QLatin1String("QPSQL"); }
 
     /// The calling thread's open connection; raises StoreError when the database cannot be opened.
     QSqlDatabase database() const;
@@ -42,8 +44,14 @@ public:
     void ensureStockOrderIndexes();
 
     /// Runs work inside one write transaction: committed when it returns, rolled back when it
-    /// raises (the exception goes on). Writers wait for each other instead of failing.
+    /// raises (the exception goes on). Writers wait for each other instead of failing, also
+    /// those of other server processes on one PostgreSQL database; there a transaction rolled
+    /// back for a deadlock runs work again, so work must start from nothing each time.
     void write(const std::function<void(QSqlDatabase &)> &work) const;
+
+    /// Runs work (creating the schema and the sample data) while no other server process does the
+    /// same on this database.
+    void setupOnce(const std::function<void()> &work) const;
 
     /// Prepares and runs one statement with positional bound values; raises StoreError on failure.
     QSqlQuery run(const QString &sql, const QVariantList &values = {}) const;
@@ -52,6 +60,10 @@ public:
     /// Binds a value by position; a null text is bound as an empty text, not as NULL.
     static void bind(QSqlQuery &query, int position, const QVariant &value);
     static void exec(QSqlQuery &query);
+    /// Runs one statement as it is, unprepared (transaction control, session settings).
+    static void direct(QSqlDatabase &db, const QString &sql);
+    /// The key an executed INSERT ... RETURNING gave back (both engines; QPSQL has no last id).
+    static int returnedId(QSqlQuery &query);
 
     /// The first column of the first row of a query, or fallback when there is no row.
     QVariant scalar(const QString &sql, const QVariantList &values = {},
@@ -77,6 +89,7 @@ public:
 
 private:
     QString connectionName() const;
+    void writeOneAtATime(const std::function<void(QSqlDatabase &)> &work) const;
 
     QString m_databaseName;
     QString m_driver;

@@ -12,6 +12,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// A write that lost a race with another server process's write to the same rows (a serialization
+/// failure or a deadlock on PostgreSQL); Store::write runs the work again from the start.
+class StoreConflict : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
 /// Refuses a request with a text the caller of the operation sees.
 [[noreturn]] inline void refuse(const QString &text)
 {

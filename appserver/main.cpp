@@ -150,8 +150,10 @@ int main(int argc, char *argv[])
         {QStringLiteral("config"), QStringLiteral("Ayar dosyası (ör. /etc/vorpa/appserver.conf)."), QStringLiteral("file")},
         {QStringLiteral("port"), QStringLiteral("TCP portu (0: boş bir port)."), QStringLiteral("port"), QStringLiteral("9090")},
         {QStringLiteral("web-port"), QStringLiteral("Web portu (0: boş bir port)."), QStringLiteral("port"), QStringLiteral("8080")},
-        {QStringLiteral("database"), QStringLiteral("Veritabanı dosyası; yoksa örnek verilerle oluşturulur."),
-         QStringLiteral("file"), QStringLiteral("vorpa-appserver.db")},
+        {QStringLiteral("database"), QStringLiteral("Veritabanı dosyası (SQLite) ya da PostgreSQL adresi "
+                                                       "(postgresql://KULLANICI@SUNUCU:PORT/VERİTABANI; şifre PGPASSFILE "
+                                                       "ya da PGPASSWORD ile); boşsa örnek verilerle oluşturulur."),
+         QStringLiteral("file|uri"), QStringLiteral("vorpa-appserver.db")},
         {QStringLiteral("setup-file"), QStringLiteral("/exe/VorpaSetup.exe adresinin sunacağı dosya."), QStringLiteral("file")},
         {QStringLiteral("seed"), QStringLiteral("Örnek veri üretecinin tohumu."), QStringLiteral("n"), QStringLiteral("1")},
         {QStringLiteral("catalogue-size"), QStringLiteral("Örnek katalogdaki stok sayısı."), QStringLiteral("n"),

@@ -8,6 +8,9 @@
 // (what the call log shows), the encoding of its answer, and, measured in the same run, a plain
 // SQLite read of the same statement with every cell read in its own type, which is the most this
 // store allows; the ratio of the two is printed.
+// Last, the same figures on SQLite and on a throwaway PostgreSQL server side by side (each store
+// with its own 20,000-item sample data), and the calls per second of 16 clients spread over one,
+// two and three servers on one PostgreSQL database.
 
 #include "AppServer.h"
 #include "DSConnection.h"
@@ -23,16 +26,21 @@
 #include <QMutex>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDir>
+#include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -207,6 +215,177 @@ void searchOneAtATime(vorpa::Dispatcher &dispatcher, const qint64 &operationMicr
                 rows, kRuns, median(operationMs), median(answerMs), median(decodeMs));
 }
 
+/// The 20,000-row list answered once through the dispatcher, operation and encoding: the median
+/// of a few runs, in milliseconds. Every item is made new first.
+double wholeListMs(vorpa::Store &store, int carino)
+{
+    store.write([](QSqlDatabase &db) { vorpa::Store::run(db, QStringLiteral("UPDATE stok SET Y = 1")); });
+    ServerMethods1 methods(store);
+    vorpa::Dispatcher dispatcher;
+    vorpa::registerOperations(dispatcher, methods);
+    const vorpa::CallMessage call{1, QStringLiteral("TServerMethods1.YenilerVer2"), {vorpa::WireValue::fromInt32(carino)}};
+    std::vector<double> ms;
+    for (int run = 0; run < 9; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        benchmark::DoNotOptimize(dispatcher.answer(call));
+        ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return median(ms);
+}
+
+/// clients at once, each on a connection of its own to one of ports (in turn), each making calls
+/// calls; the calls per second of them all.
+template <typename Call>
+double callsPerSecond(const std::vector<quint16> &ports, int clients, int calls, const Call &call)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    QElapsedTimer clock;
+    clock.start();
+    for (int k = 0; k < clients; ++k) {
+        threads.emplace_back([&, k] {
+            try {
+                vorpa::DSConnection connection;
+                connection.setHostName(QStringLiteral("127.0.0.1"));
+                connection.setPort(ports[size_t(k) % ports.size()]);
+                connection.Open();
+                TServerMethods1Client proxy(connection);
+                TSonucBilgisi me;
+                me.Kopyala(*proxy.BuyukGetir(QString::fromLatin1(kDealers[k % kOrderClients])));
+                for (int i = 0; i < calls; ++i)
+                    call(proxy, me);
+            } catch (const std::exception &) {
+                ++failures;
+            }
+        });
+    }
+    for (auto &t : threads)
+        t.join();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (failures > 0)
+        std::fprintf(stderr, "%d clients failed\n", failures.load());
+    return double(clients) * calls / seconds;
+}
+
+struct Figures {
+    double list = 0, search = 0, basket = 0, orders = 0;
+};
+
+Figures storeFigures(vorpa::AppServer &server)
+{
+    Figures f;
+    const std::vector<quint16> port{server.port()};
+    f.basket = callsPerSecond(port, kClients, kCallsPerClient, [](TServerMethods1Client &p, const TSonucBilgisi &me) {
+        benchmark::DoNotOptimize(p.SepetVer2(me.CARINO()).recordCount());
+    });
+    f.search = callsPerSecond(port, kClients, kCallsPerClient, [](TServerMethods1Client &p, const TSonucBilgisi &me) {
+        benchmark::DoNotOptimize(p.VorpaStokAraGetir(kSearch, &me).recordCount());
+    });
+    vorpa::Store &store = server.store();
+    QSqlQuery item = store.run(QStringLiteral("SELECT STOKNO, BARKOD, KDV, FIYAT FROM stok ORDER BY STOKNO LIMIT 1"));
+    QSqlQuery cargo = store.run(QStringLiteral(
+        "SELECT TURID, MIN(SIRANO) FROM kargo_firma GROUP BY TURID HAVING COUNT(*) = 1 ORDER BY TURID"));
+    if (item.next() && cargo.next()) {
+        const OrderItem it{item.value(0).toInt(), item.value(1).toString(), item.value(2).toDouble(), item.value(3).toDouble()};
+        const int kind = cargo.value(0).toInt();
+        const int company = cargo.value(1).toInt();
+        // An unfinished read keeps its snapshot, and the list's write below could not start.
+        item.finish();
+        cargo.finish();
+        f.orders = callsPerSecond(port, kOrderClients, 50, [&](TServerMethods1Client &p, const TSonucBilgisi &me) {
+            p.SepetEkle2(&me, me.CARINO(), it.stokno, it.code, QString(), 1, it.vat, it.price, 0, me.Sirano(), 0, 0, 0, 0);
+            p.SiparisKaydet(&me, me.CARINO(), 1, kind, QString(), me.Sirano(), company);
+        });
+    }
+    f.list = wholeListMs(store, dealer.CARINO());
+    return f;
+}
+
+std::unique_ptr<vorpa::AppServer> startServer(const QString &database)
+{
+    vorpa::AppServer::Options options;
+    options.database = database;
+    options.address = QHostAddress::LocalHost;
+    options.port = 0;
+    options.webPort = 0;
+    options.logCalls = false;
+    auto server = std::make_unique<vorpa::AppServer>(options);
+    server->prepareStore();
+    QString error;
+    if (!server->start(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return nullptr;
+    }
+    return server;
+}
+
+/// SQLite and PostgreSQL side by side, then 1, 2 and 3 servers on one PostgreSQL database.
+int bothStores(const QString &sqliteDatabase)
+{
+    // The server's user must be able to enter the folder when this runs as root.
+    const QString folder = QDir::temp().filePath(QStringLiteral("vorpa-bench-pg-%1").arg(QCoreApplication::applicationPid()));
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                      | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    const QString script = QStringLiteral(VORPA_SOURCE_DIR "/scripts/throwaway-postgres");
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+    QProcess start;
+    start.start(script, {QStringLiteral("start"), folder + QStringLiteral("/pg"), port});
+    start.waitForFinished(120000);
+    const QString uri = QString::fromUtf8(start.readAllStandardOutput()).trimmed();
+    if (start.exitCode() != 0 || uri.isEmpty()) {
+        std::fprintf(stderr, "PostgreSQL did not start: %s\n", start.readAllStandardError().constData());
+        return 1;
+    }
+    Figures lite, pg;
+    std::vector<double> scaled;
+    {
+        auto server = startServer(sqliteDatabase);
+        if (server)
+            lite = storeFigures(*server);
+    }
+    {
+        std::vector<std::unique_ptr<vorpa::AppServer>> servers;
+        servers.push_back(startServer(uri));
+        if (servers.back()) {
+            pg = storeFigures(*servers.back());
+            std::vector<quint16> ports;
+            for (int n = 1; n <= 3; ++n) {
+                if (n > 1)
+                    servers.push_back(startServer(uri));
+                ports.push_back(servers.back()->port());
+                // A dealer's working mix: the basket, a search, the basket again.
+                scaled.push_back(callsPerSecond(ports, kClients, 60, [](TServerMethods1Client &p, const TSonucBilgisi &me) {
+                    benchmark::DoNotOptimize(p.SepetVer2(me.CARINO()).recordCount());
+                    benchmark::DoNotOptimize(p.VorpaStokAraGetir(kSearch, &me).recordCount());
+                    benchmark::DoNotOptimize(p.SepetVer2(me.CARINO()).recordCount());
+                }) * 3);
+            }
+        }
+    }
+    QProcess::execute(script, {QStringLiteral("stop"), folder + QStringLiteral("/pg")});
+    QDir(folder).removeRecursively();
+
+    std::printf("\nSQLite and PostgreSQL side by side (20,000 items; PostgreSQL on loopback, syncing to disk):\n"
+                "  %-40s %10s %12s %8s\n", "", "SQLite", "PostgreSQL", "PG/SQL");
+    auto row = [](const char *name, double a, double b, bool lowerIsBetter) {
+        std::printf("  %-40s %10.1f %12.1f %7.2fx\n", name, a, b, lowerIsBetter ? b / a : a / b);
+    };
+    row("20,000-row list, one call (ms)", lite.list, pg.list, true);
+    row("500-row search, 16 clients (calls/s)", lite.search, pg.search, false);
+    row("SepetVer2, 16 clients (calls/s)", lite.basket, pg.basket, false);
+    row("orders, 4 dealers (orders/s)", lite.orders, pg.orders, false);
+    std::printf("  (PG/SQL: how many times longer PostgreSQL takes per call)\n\n"
+                "16 clients over several servers on one PostgreSQL database (basket, search, basket):\n");
+    for (size_t n = 0; n < scaled.size(); ++n)
+        std::printf("  %zu server%s  %8.0f calls/s\n", n + 1, n ? "s" : " ", scaled[n]);
+    return 0;
+}
+
 int largeResult(const QString &database, int carino)
 {
     constexpr int kRuns = 9;
@@ -329,5 +508,8 @@ int main(int argc, char **argv)
     }
     benchmark::Shutdown();
     server.stop();
-    return largeResult(options.database, dealer.CARINO());
+    if (const int failed = largeResult(options.database, dealer.CARINO()))
+        return failed;
+    // A fresh SQLite database beside the PostgreSQL one: both sides start from the same sample data.
+    return bothStores(dir.filePath(QStringLiteral("side-by-side.db")));
 }

@@ -9,10 +9,28 @@ ServerFixture::ServerFixture(int catalogueSize, const QString &setupFile)
     : m_catalogueSize(catalogueSize)
     , m_setupFile(setupFile)
 {
+    if (postgresWanted()) {
+        m_postgres = std::make_unique<PostgresCluster>();
+        if (!m_postgres->isRunning())
+            throw std::runtime_error("PostgreSQL: " + m_postgres->error().toStdString());
+    }
     start();
 }
 
-ServerFixture::~ServerFixture() = default;
+bool ServerFixture::postgresWanted()
+{
+    return qEnvironmentVariable("VORPA_TEST_STORE") == QLatin1String("postgresql");
+}
+
+QString ServerFixture::databasePath() const
+{
+    return m_postgres ? m_postgres->uri() : m_dir.filePath(QStringLiteral("test.db"));
+}
+
+ServerFixture::~ServerFixture()
+{
+    m_server.reset();
+}
 
 vorpa::AppServer::Options ServerFixture::options(const QString &database)
 {

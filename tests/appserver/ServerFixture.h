@@ -2,6 +2,7 @@
 
 #include "AppServer.h"
 #include "DSConnection.h"
+#include "PostgresCluster.h"
 #include "baglantiu.h"
 
 #include <QTemporaryDir>
@@ -9,7 +10,9 @@
 #include <memory>
 
 /// A reference server on a fresh small sample database, listening on free loopback ports, with
-/// helpers to connect to it and to log in as one of the sample users.
+/// helpers to connect to it and to log in as one of the sample users. The database is a SQLite
+/// file, or a throwaway PostgreSQL server's when VORPA_TEST_STORE=postgresql (the suite runs the
+/// store-dependent tests once on each).
 class ServerFixture {
 public:
     explicit ServerFixture(int catalogueSize = 400, const QString &setupFile = QString());
@@ -19,7 +22,11 @@ public:
     void restart();
 
     vorpa::AppServer &server() { return *m_server; }
-    QString databasePath() const { return m_dir.filePath(QStringLiteral("test.db")); }
+    /// The SQLite file, or the PostgreSQL URI.
+    QString databasePath() const;
+    bool onPostgres() const { return m_postgres != nullptr; }
+    /// True when the tests run on PostgreSQL.
+    static bool postgresWanted();
     quint16 port() const { return m_server->port(); }
     QString webRoot() const;
 
@@ -35,6 +42,7 @@ private:
     void start();
 
     QTemporaryDir m_dir;
+    std::unique_ptr<PostgresCluster> m_postgres;
     int m_catalogueSize;
     QString m_setupFile;
     std::unique_ptr<vorpa::AppServer> m_server;

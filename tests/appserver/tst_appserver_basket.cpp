@@ -316,6 +316,8 @@ private slots:
     // A failure half way through storing an order rolls the whole order back.
     void failingOrderLeavesNoHalfOrder()
     {
+        if (fixture->onPostgres())
+            QSKIP("the failure is made with a SQLite trigger");
         const TSonucBilgisi demo = fixture->login(QStringLiteral("DEMO"));
         clearBasket(demo);
         QCOMPARE(add(demo, items[0], 1), 1);

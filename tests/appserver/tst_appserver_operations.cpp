@@ -259,6 +259,8 @@ private slots:
     // A database made before the search index existed gets it when the server opens it.
     void olderDatabaseGetsTheSearchIndex()
     {
+        if (ServerFixture::postgresWanted())
+            QSKIP("SQLite's search index table");
         ServerFixture older(60);
         vorpa::Store &store = older.server().store();
         const QList<int> expected = scannedStockNumbers(store, QStringLiteral("BOSCH"));

@@ -154,12 +154,22 @@ private slots:
         const int lines = store().scalar(QStringLiteral("SELECT COUNT(*) FROM siparis_satir")).toInt();
         const auto [kind, company] = singleCompany();
 
-        store().run(QStringLiteral("CREATE TRIGGER test_unselect AFTER INSERT ON siparis_satir"
-                                   " BEGIN UPDATE sepet SET SEC = 0 WHERE CARINO = NEW.CARINO; END"));
+        QSqlDatabase db = store().database();
+        if (fixture->onPostgres()) {
+            vorpa::Store::direct(db, QStringLiteral(
+                "CREATE FUNCTION test_unselect() RETURNS trigger LANGUAGE plpgsql AS"
+                " $$ BEGIN UPDATE sepet SET SEC = 0 WHERE CARINO = NEW.CARINO; RETURN NEW; END $$"));
+            vorpa::Store::direct(db, QStringLiteral("CREATE TRIGGER test_unselect AFTER INSERT ON siparis_satir"
+                                                    " FOR EACH ROW EXECUTE FUNCTION test_unselect()"));
+        } else {
+            vorpa::Store::direct(db, QStringLiteral("CREATE TRIGGER test_unselect AFTER INSERT ON siparis_satir"
+                                                    " BEGIN UPDATE sepet SET SEC = 0 WHERE CARINO = NEW.CARINO; END"));
+        }
         auto conn = fixture->connect(ege.ADI());
         TServerMethods1Client proxy(*conn);
         const bool answer = proxy.SiparisKaydet(&ege, ege.CARINO(), 1, kind, QString(), ege.Sirano(), company);
-        store().run(QStringLiteral("DROP TRIGGER test_unselect"));
+        vorpa::Store::direct(db, fixture->onPostgres() ? QStringLiteral("DROP TRIGGER test_unselect ON siparis_satir")
+                                                       : QStringLiteral("DROP TRIGGER test_unselect"));
 
         QVERIFY(!answer);
         QCOMPARE(orders(ege.CARINO()), before);
@@ -176,6 +186,8 @@ private slots:
     // connection the same way, as this one does.
     void commitsAreSyncedToDisk()
     {
+        if (fixture->onPostgres())
+            QSKIP("SQLite's own settings");
         QCOMPARE(store().scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
         QCOMPARE(store().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     }
@@ -185,6 +197,8 @@ private slots:
     // orders go through.
     void fullDiskStoresNothingAndSaysSo()
     {
+        if (fixture->onPostgres())
+            QSKIP("the full disk is made through SQLite");
         const TSonucBilgisi demo = fixture->login(QStringLiteral("DEMO"));
         const auto [kind, company] = singleCompany();
         QSqlQuery item = store().run(QStringLiteral("SELECT STOKNO, BARKOD, KDV, FIYAT FROM stok ORDER BY STOKNO LIMIT 1"));
