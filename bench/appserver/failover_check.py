@@ -54,7 +54,7 @@ def main():
         for attempt in range(20):
             try:
                 if state["c"] is None:
-                    state["c"] = Client(args.port, timeout=20)
+                    state["c"] = Client(args.port, state["user"], timeout=20)
                     if attempt > 0 and already_done and already_done(state["c"]):
                         return 1
                 return state["c"].call(op, *params)
@@ -73,7 +73,8 @@ def main():
         raise RuntimeError("no server answered %s" % op)
 
     def worker(index):
-        state = {"c": None}
+        # Each dealer's connections speak for that dealer, as the client's do after its login.
+        state = {"c": None, "user": DEALERS[index % len(DEALERS)]}
         try:
             rec = with_retry(state, "BuyukGetir", v_str("VORPA-" + DEALERS[index % len(DEALERS)]))
             f = rec["fields"]

@@ -5,9 +5,11 @@
 // read path) the server must hide.
 
 #include "AppServer.h"
+#include "CallerIdentity.h"
 #include "DataSet.h"
 #include "EncodedTable.h"
 #include "PostgresCluster.h"
+#include "SampleData.h"
 #include "ServerMethods1.h"
 #include "Store.h"
 #include "StoreError.h"
@@ -57,6 +59,20 @@ struct Side {
         server = std::make_unique<vorpa::AppServer>(options);
         server->prepareStore();
         methods = std::make_unique<ServerMethods1>(server->store());
+    }
+    /// The user's connection, as the server knows it once the greeting's password was proven:
+    /// the calls below run for it, as they would on that connection.
+    vorpa::CallerIdentity caller(const QString &user) const
+    {
+        vorpa::CallerIdentity who;
+        who.version = vorpa::FrameCodec::IdentityVersion;
+        who.workstation = QStringLiteral("VORPA-") + user;
+        who.user = user;
+        who.password = vorpa::SampleData::samplePassword(user);
+        who.userId = server->store()
+                         .scalar(QStringLiteral("SELECT SIRANO FROM kullanici WHERE ADI = ?"), {user})
+                         .toInt();
+        return who;
     }
     TSonucBilgisi session(const QString &user) const
     {
@@ -176,6 +192,8 @@ private slots:
     void databaseServerRestart()
     {
         ServerMethods1 &m = *pg->methods;
+        const vorpa::CallerIdentity who = pg->caller(QStringLiteral("DEMO"));
+        const vorpa::CallerScope scope(&who, QStringLiteral("SepetVer2"));
         const TSonucBilgisi demo = pg->session(QStringLiteral("DEMO"));
         const QByteArray before = wire(m.SepetVer2(demo.CARINO()));
         QVERIFY(postgres->restart());
@@ -192,6 +210,8 @@ private:
         QList<std::pair<QString, QByteArray>> out;
         ServerMethods1 &m = *side.methods;
         vorpa::Store &store = side.server->store();
+        const vorpa::CallerIdentity who = side.caller(userName);
+        const vorpa::CallerScope scope(&who, QStringLiteral("karşılaştırma"));
         const TSonucBilgisi s = side.session(userName);
         const int carino = s.CARINO() > 0 ? s.CARINO() : 1;
         auto add = [&out](const QString &name, QByteArray bytes) { out.append({name, std::move(bytes)}); };
