@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -234,8 +235,9 @@ double wholeListMs(vorpa::Store &store, int carino)
     return median(ms);
 }
 
-/// clients at once, each on a connection of its own to one of ports (in turn), each making calls
-/// calls; the calls per second of them all.
+/// clients at once, each on a connection of its own to one of ports (in turn), speaking for a
+/// dealer, each making calls calls; the calls per second of them all, or NaN when a client failed
+/// (a figure of fewer calls than asked would flatter).
 template <typename Call>
 double callsPerSecond(const std::vector<quint16> &ports, int clients, int calls, const Call &call)
 {
@@ -249,10 +251,13 @@ double callsPerSecond(const std::vector<quint16> &ports, int clients, int calls,
                 vorpa::DSConnection connection;
                 connection.setHostName(QStringLiteral("127.0.0.1"));
                 connection.setPort(ports[size_t(k) % ports.size()]);
+                const QString workstation = QString::fromLatin1(kDealers[k % kOrderClients]);
+                const QString user = workstation.mid(6);
+                connection.setCredentials(workstation, user, vorpa::SampleData::samplePassword(user));
                 connection.Open();
                 TServerMethods1Client proxy(connection);
                 TSonucBilgisi me;
-                me.Kopyala(*proxy.BuyukGetir(QString::fromLatin1(kDealers[k % kOrderClients])));
+                me.Kopyala(*proxy.BuyukGetir(workstation));
                 for (int i = 0; i < calls; ++i)
                     call(proxy, me);
             } catch (const std::exception &) {
@@ -263,8 +268,10 @@ double callsPerSecond(const std::vector<quint16> &ports, int clients, int calls,
     for (auto &t : threads)
         t.join();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    if (failures > 0)
+    if (failures > 0) {
         std::fprintf(stderr, "%d clients failed\n", failures.load());
+        return std::nan("");
+    }
     return double(clients) * calls / seconds;
 }
 
