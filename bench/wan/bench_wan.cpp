@@ -93,6 +93,7 @@ struct Fixture {
     double price = 0;
     int cargoKind = 0;
     int cargoCompany = 0;
+    TSonucBilgisi session; // the dealer's session record, as a verified login gets it
 };
 
 // The dealer's session: log in, the start-up feeds, two searches, a basket line, the basket, the
@@ -102,6 +103,11 @@ std::vector<Step> dealerSession(DSConnection &base, ShapingProxy &line, const Fi
     Sample s{&base, &line, {}};
     TSonucBilgisi me;
     s.step("login (BuyukGetir)", 1, [&](TServerMethods1Client &c) { me.Kopyala(*c.BuyukGetir(f.dealerId)); });
+    // An anonymous connection (versions 1 and 2) gets no password in the record, so its session
+    // could not pass the server's check; the later steps carry the one a verified login gets,
+    // which is the same bytes on the wire.
+    if (base.protocolVersion() < vorpa::FrameCodec::IdentityVersion)
+        me.Kopyala(f.session);
     s.step("feed: KayanYaziGetir", 1, [&](TServerMethods1Client &c) { c.KayanYaziGetir(); });
     s.step("feed: BannerResimVer2", 1, [&](TServerMethods1Client &c) {
         qint64 size = 0;
@@ -181,7 +187,7 @@ Fixture prepareFixture(vorpa::AppServer &server)
     direct.setCredentials(f.dealerId, QStringLiteral("DEMO"), QStringLiteral("1234"));
     direct.Open();
     TServerMethods1Client client(direct);
-    TSonucBilgisi me;
+    TSonucBilgisi &me = f.session;
     me.Kopyala(*client.BuyukGetir(f.dealerId));
     for (const char *term : {"A", "E", "1", "0"}) {
         if (client.VorpaStokAraGetir(QString::fromLatin1(term), &me).recordCount() >= 2000) {
