@@ -4,6 +4,7 @@
 #include "NetworkErrorText.h"
 #include "ProtocolError.h"
 #include "RemoteError.h"
+#include "operations.h"
 
 #include <QDeadlineTimer>
 #include <QThreadStorage>
@@ -399,9 +400,11 @@ void DSConnection::send(const QByteArray &frame, const QString &what)
     m_socket->write(frame);
     while (m_socket->bytesToWrite() > 0) {
         if (!m_socket->waitForBytesWritten(waitSlice(m_deadline))) {
-            if (m_socket->state() != QAbstractSocket::ConnectedState)
+            if (m_socket->state() != QAbstractSocket::ConnectedState) {
+                m_peerClosed = true;
                 breakWith(QStringLiteral("Sunucu bağlantısı kesildi (%1, %2): %3")
                               .arg(target(), what, socketErrorText(m_socket->error())));
+            }
             breakWith(QStringLiteral("Sunucuya %1 ms içinde gönderilemedi (%2, %3)").arg(m_deadlineMs).arg(target(), what));
         }
     }
@@ -417,6 +420,7 @@ QByteArray DSConnection::receive(const QString &what)
             breakWith(QStringLiteral("Sunucudan geçersiz yanıt (%1, %2): %3").arg(target(), what, QString::fromUtf8(e.what())));
         }
         if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            m_peerClosed = true;
             // A TLS server drops a plain greeting without a word.
             const bool plainGreeting = what == GreetingStep && m_tlsTrust.isEmpty();
             breakWith(QStringLiteral("Sunucu bağlantıyı yanıt vermeden kapattı (%1, %2)%3")
@@ -432,8 +436,40 @@ QByteArray DSConnection::receive(const QString &what)
     }
 }
 
+bool DSConnection::isRepeatable(QStringView method)
+{
+    static const QStringList writes = {
+        QStringLiteral("SepetEkle2"),      QStringLiteral("SepetGuncelle2"),      QStringLiteral("SepetSatirSil"),
+        QStringLiteral("SepetHepsiniSil"), QStringLiteral("SepetSecimGuncelle"),  QStringLiteral("SiparisKaydet"),
+        QStringLiteral("BakiyeDuzenle"),   QStringLiteral("BakiyeDegistir"),      QStringLiteral("BakiyeFiyatDegistir"),
+        QStringLiteral("MailGonserCari"),  QStringLiteral("MailGonserCariNormal"), QStringLiteral("SanalposSiranoVer"),
+    };
+    const QLatin1StringView prefix(ServerClassPrefix);
+    const QStringView name = method.startsWith(prefix) ? method.mid(prefix.size()) : method;
+    return findOperation(name) != nullptr && !writes.contains(name);
+}
+
 ReplyMessage DSConnection::call(const QString &method, const QList<WireValue> &params)
 {
+    try {
+        return callOnce(method, params);
+    } catch (const RemoteError &e) {
+        if (e.kind() != RemoteError::Kind::Transport || !m_peerClosed || !isRepeatable(method))
+            throw;
+        // No server to ask again (the only one is gone): what happened to the call is the
+        // failure to tell, not the refused connection after it.
+        try {
+            Open();
+        } catch (const std::exception &) {
+            throw e;
+        }
+    }
+    return callOnce(method, params);
+}
+
+ReplyMessage DSConnection::callOnce(const QString &method, const QList<WireValue> &params)
+{
+    m_peerClosed = false;
     if (!Connected())
         throw RemoteError(RemoteError::Kind::Transport,
                           QStringLiteral("Sunucu bağlantısı açık değil (%1)").arg(method));

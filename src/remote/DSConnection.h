@@ -112,10 +112,17 @@ public:
 
     /// Sends one call and waits for its answer. A server failure raises RemoteError(Server) with
     /// the server's text and leaves the connection usable; a transport failure or a malformed
-    /// answer raises RemoteError(Transport) and closes the connection.
+    /// answer raises RemoteError(Transport) and closes the connection. A read whose server
+    /// closed the connection before answering (stopped, restarted, lost behind a balancer) is
+    /// sent once more on a new connection; a call that changes something never is, since it may
+    /// have run.
     ReplyMessage call(const QString &method, const QList<WireValue> &params);
 
+    /// True for the operations that only read: asking twice changes nothing.
+    static bool isRepeatable(QStringView method);
+
 private:
+    ReplyMessage callOnce(const QString &method, const QList<WireValue> &params);
     QByteArray receive(const QString &what);
     void send(const QByteArray &frame, const QString &what);
     [[noreturn]] void breakWith(const QString &text);
@@ -137,6 +144,7 @@ private:
     Compression m_compression = Compression::Auto;
     bool m_inStep = false; // greeted, and no call left half done
     bool m_reused = false;
+    bool m_peerClosed = false; // the last failure was the server closing the connection
     QList<QSslCertificate> m_tlsTrust;
     QString m_workstation;
     QString m_user;

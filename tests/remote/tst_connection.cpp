@@ -1,4 +1,5 @@
 #include "ConnectionRetry.h"
+#include "FrameCodec.h"
 #include "EchoServer.h"
 #include "RemoteError.h"
 #include "proxim.h"
@@ -13,6 +14,11 @@
 
 #include <atomic>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace vorpa;
 using namespace std::chrono_literals;
@@ -51,6 +57,97 @@ public:
     QList<Sunk> messages;
 };
 
+/// A server that goes away in the middle of a call, as a stopped process behind a balancer does:
+/// the first connection's call is read, then the connection is closed without an answer; later
+/// connections are answered. Plain sockets on a thread of their own, because the client's
+/// blocking calls hold the test's thread.
+class VanishingServer {
+public:
+    VanishingServer()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&address), size);
+        ::listen(m_listen, 4);
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&address), &size);
+        port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~VanishingServer()
+    {
+        ::shutdown(m_listen, SHUT_RDWR);
+        // A client may still hold (or keep) its connection: the thread must not wait for it.
+        const int client = m_client.load();
+        if (client >= 0)
+            ::shutdown(client, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listen);
+    }
+
+    quint16 port = 0;
+    std::atomic<int> calls{0};
+
+private:
+    static bool readExactly(int fd, char *into, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::recv(fd, into, size, 0);
+            if (n <= 0)
+                return false;
+            into += n;
+            size -= size_t(n);
+        }
+        return true;
+    }
+    static std::optional<Message> readMessage(int fd)
+    {
+        char head[4];
+        if (!readExactly(fd, head, 4))
+            return std::nullopt;
+        QByteArray body(qFromBigEndian<quint32>(head), '\0');
+        if (!readExactly(fd, body.data(), size_t(body.size())))
+            return std::nullopt;
+        return FrameCodec::decode(body);
+    }
+    static void write(int fd, const QByteArray &frame) { ::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL); }
+
+    void run()
+    {
+        for (int n = 0;; ++n) {
+            const int fd = ::accept(m_listen, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            m_client = fd;
+            serve(fd, n == 0);
+            m_client = -1;
+            ::close(fd);
+        }
+    }
+    void serve(int fd, bool vanish)
+    {
+        const std::optional<Message> hello = readMessage(fd);
+        if (!hello || !std::holds_alternative<HelloMessage>(*hello))
+            return;
+        write(fd, FrameCodec::encode(WelcomeMessage{std::get<HelloMessage>(*hello).version, false}));
+        while (const std::optional<Message> message = readMessage(fd)) {
+            const auto *call = std::get_if<CallMessage>(&*message);
+            if (!call)
+                return;
+            ++calls;
+            if (vanish)
+                return;
+            write(fd, FrameCodec::encode(ReplyMessage{call->id, {}, WireValue::fromString(QStringLiteral("tamam"))}));
+        }
+    }
+
+    int m_listen = -1;
+    std::atomic<int> m_client{-1};
+    std::thread m_thread;
+};
+
 } // namespace
 
 class tst_Connection : public QObject {
@@ -70,6 +167,8 @@ private slots:
     void keptConnectionIsReused();
     void keptConnectionClosedByServerIsReplacedWithoutError();
     void connectionOutOfStepIsNotKept();
+    void readIsAskedAgainWhenTheServerVanishesMidCall();
+    void writeIsNeverSentTwice();
 };
 
 void tst_Connection::defaultSettings_data()
@@ -378,6 +477,32 @@ void tst_Connection::connectionOutOfStepIsNotKept()
     c->Close();
     c->Open();
     QVERIFY(c->reusedConnection());
+}
+
+void tst_Connection::readIsAskedAgainWhenTheServerVanishesMidCall()
+{
+    VanishingServer server;
+    auto c = connectionTo(server.port);
+    c->Open();
+    TServerMethods1Client proxy(*c);
+    // The first server takes the call and goes away; the read is asked again on a new connection
+    // and the caller sees only the answer.
+    QCOMPARE(proxy.KayanYaziGetir(), QStringLiteral("tamam"));
+    QCOMPARE(server.calls.load(), 2);
+}
+
+void tst_Connection::writeIsNeverSentTwice()
+{
+    VanishingServer server;
+    auto c = connectionTo(server.port);
+    c->Open();
+    TServerMethods1Client proxy(*c);
+    // A change that may have run is not sent again: the caller learns of the broken connection.
+    QVERIFY_THROWS_EXCEPTION(RemoteError, proxy.SepetSecimGuncelle(7, 1));
+    QCOMPARE(server.calls.load(), 1);
+    QVERIFY(!DSConnection::isRepeatable(u"TServerMethods1.SiparisKaydet"));
+    QVERIFY(DSConnection::isRepeatable(u"TServerMethods1.VorpaStokAraGetir"));
+    QVERIFY(!DSConnection::isRepeatable(u"Bilinmeyen"));
 }
 
 QTEST_GUILESS_MAIN(tst_Connection)
