@@ -309,7 +309,8 @@ Figures storeFigures(vorpa::AppServer &server)
     return f;
 }
 
-std::unique_ptr<vorpa::AppServer> startServer(const QString &database)
+/// allowAnonymous: the old greeting of versions 1 and 2 is served too (a migration aid).
+std::unique_ptr<vorpa::AppServer> startServer(const QString &database, bool allowAnonymous = false)
 {
     vorpa::AppServer::Options options;
     options.database = database;
@@ -317,6 +318,7 @@ std::unique_ptr<vorpa::AppServer> startServer(const QString &database)
     options.port = 0;
     options.webPort = 0;
     options.logCalls = false;
+    options.allowAnonymous = allowAnonymous;
     auto server = std::make_unique<vorpa::AppServer>(options);
     server->prepareStore();
     QString error;
@@ -472,21 +474,12 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir dir;
-    vorpa::AppServer::Options options;
-    options.database = dir.filePath(QStringLiteral("bench.db"));
-    options.address = QHostAddress::LocalHost;
-    options.port = 0;
-    options.webPort = 0;
-    options.logCalls = false;
-    // The version 1 and 2 figures need the old, anonymous greeting served (a migration aid).
-    options.allowAnonymous = true;
-    vorpa::AppServer server(options);
-    server.prepareStore();
-    QString error;
-    if (!server.start(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    const QString database = dir.filePath(QStringLiteral("bench.db"));
+    // The version 1 and 2 figures need the old, anonymous greeting served.
+    const std::unique_ptr<vorpa::AppServer> started = startServer(database, true);
+    if (!started)
         return 1;
-    }
+    vorpa::AppServer &server = *started;
     serverPort = server.port();
     {
         auto connection = openConnection();
@@ -515,7 +508,7 @@ int main(int argc, char **argv)
     }
     benchmark::Shutdown();
     server.stop();
-    if (const int failed = largeResult(options.database, dealer.CARINO()))
+    if (const int failed = largeResult(database, dealer.CARINO()))
         return failed;
     // A fresh SQLite database beside the PostgreSQL one: both sides start from the same sample data.
     return bothStores(dir.filePath(QStringLiteral("side-by-side.db")));

@@ -19,6 +19,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 
 using vorpa::RemoteError;
@@ -51,6 +52,18 @@ QByteArray httpExchange(quint16 port, const QByteArray &request)
             break;
     }
     return answer + s.readAll();
+}
+
+/// How the server answered a call: empty when it answered, else its refusal's text. A broken
+/// connection is told apart, so that it never passes for a refusal.
+QString refusalOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const RemoteError &e) {
+        return e.isServerFailure() ? QString::fromUtf8(e.what()) : QStringLiteral("bağlantı hatası: ") + QString::fromUtf8(e.what());
+    }
+    return {};
 }
 
 } // namespace
@@ -167,13 +180,7 @@ private slots:
             {"SepetHepsiniSil", [&] { proxy.SepetHepsiniSil(record); }},
         };
         for (const auto &[name, call] : operations) {
-            QString failure;
-            try {
-                call();
-            } catch (const RemoteError &e) {
-                QVERIFY2(e.isServerFailure(), e.what());
-                failure = QString::fromUtf8(e.what());
-            }
+            const QString failure = refusalOf(call);
             QVERIFY2(failure == refusal, qPrintable(QStringLiteral("%1: \"%2\"").arg(QLatin1String(name), failure)));
         }
         // A refused caller changed nothing; an allowed one added a line and then emptied the basket.
@@ -294,13 +301,7 @@ private slots:
             {"SepetSecimGuncelle", [&] { proxy.SepetSecimGuncelle(line, 1 - selected); }},
         };
         for (const auto &[name, call] : operations) {
-            QString failure;
-            try {
-                call();
-            } catch (const RemoteError &e) {
-                QVERIFY2(e.isServerFailure(), e.what());
-                failure = QString::fromUtf8(e.what());
-            }
+            const QString failure = refusalOf(call);
             QVERIFY2(failure == refusal, qPrintable(QStringLiteral("%1: \"%2\"").arg(QLatin1String(name), failure)));
         }
         // A refused toggle left the line as it was.
